@@ -1,0 +1,138 @@
+// Thousands of random technician steps against the simulated transceiver, with line cuts and
+// reconnects among them: whatever happens, what the radio holds and what the program shows
+// agree, and nothing but a lost line is ever reported.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "rig/FlowBench.h"
+
+namespace calvex {
+namespace {
+
+using testing::FlowBench;
+
+// Every EEPROM address an adjustment, a procedure or a level store can change.
+std::vector<int32_t> AdjustedAddresses() {
+    std::vector<int32_t> a = {68, 69, 72, 73, 76, 77, 78, 79, 86, 87, 106, 107, 274};
+    for (int32_t k = 216; k <= 255; ++k)
+        a.push_back(k);
+    return a;
+}
+
+class Soak : public FlowBench {
+  public:
+    explicit Soak(uint32_t seed) : rng_(seed) {}
+
+    int random(int n) { return static_cast<int>(rng_() % static_cast<uint32_t>(n)); }
+
+    // Runs until nothing is waiting to be sent and no operation is under way.
+    bool settle() {
+        return tickUntil([&] { return state() == 19 && !anyChanged() && !core.seq.OpRunning(); },
+                         4000);
+    }
+
+    // The radio holds what the program's image holds, and every console value is its byte.
+    void expectAgreement(const char* when) {
+        SCOPED_TRACE(when);
+        for (int32_t adr : AdjustedAddresses()) {
+            EXPECT_EQ(radio.imageByte(adr), core.radio.eepImage.ReadByte(adr)) << "address " << adr;
+        }
+        for (int16_t i = 0; i < console.ListCount(); ++i) {
+            const int32_t adr = console.EeAdr(i);
+            if (adr < 0) continue;
+            int v = core.radio.eepImage.ReadByte(adr);
+            if (console.EeDataSigned(i) && v >= 128) v -= 256;
+            v = std::clamp(v, static_cast<int>(console.Min(i)), static_cast<int>(console.Max(i)));
+            EXPECT_EQ(console.Value(i), v) << console.Title(i);
+        }
+    }
+
+    // The device goes away for a while; the radio notices its line is dead.
+    void cutLine() {
+        ++cuts;
+        radio.lineCut(peer.nowMs());
+        port.failOpen("No such file or directory");
+        port.loseDevice("Input/output error");
+        for (int i = random(10); i >= 0; --i)
+            tick();
+        port.failOpen("");
+    }
+
+    // Every message so far must be about the lost line; then the technician connects again.
+    void reconnectIfNeeded() {
+        for (; seenMessages < messages.size(); ++seenMessages) {
+            EXPECT_EQ(messages[seenMessages].rfind("Cannot access COM 1.", 0), 0u)
+                << messages[seenMessages];
+        }
+        if (state() != 0) return;
+        ASSERT_TRUE(connect()) << "connect after a cut";
+        ++reconnects;
+        expectAgreement("after a reconnect");
+    }
+
+    void step() {
+        const int r = random(100);
+        if (r < 55) {
+            if (!rig.RigVelkaProp_EditEnabled()) return;
+            const auto item = static_cast<int16_t>(random(console.ListCount()));
+            const int16_t size = random(4) == 0 ? 5 : 1;  // Shift steps by 5
+            console.UpDown(item, random(2) == 0 ? size : static_cast<int16_t>(-size));
+        } else if (r < 62) {
+            if (rig.RigVelkaProp_EditEnabled())
+                enter(static_cast<int16_t>(random(console.ListCount())));
+        } else if (r < 67) {
+            rig.RigOpFunc_ClickCmd00(1);  // Reload (F5)
+        } else if (r < 71) {
+            rig.RigOpFunc_ClickCmd00(2);  // Disp para, and back
+        } else if (r < 75) {
+            core.ComAutoRelease(static_cast<int16_t>(random(6)));
+        } else if (r < 76 && cuts < 8) {
+            cutLine();
+        }
+        for (int i = random(6); i >= 0; --i)
+            tick();
+    }
+
+    std::size_t seenMessages = 0;
+    int cuts = 0;
+    int reconnects = 0;
+
+  private:
+    std::mt19937 rng_;
+};
+
+TEST(SoakTest, RandomStepsAndLineCutsLoseNothing) {
+    // CALVEX_SOAK_SEED replays one run.
+    std::vector<uint32_t> seeds = {1, 2, 3, 4, 5};
+    if (const char* s = std::getenv("CALVEX_SOAK_SEED")) {
+        seeds = {static_cast<uint32_t>(std::strtoul(s, nullptr, 10))};
+    }
+    for (uint32_t seed : seeds) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + " (CALVEX_SOAK_SEED=" + std::to_string(seed) +
+                     " replays it)");
+        Soak b(seed);
+        ASSERT_TRUE(b.connect());
+        for (int n = 0; n < 5000 && !::testing::Test::HasFatalFailure(); ++n) {
+            b.step();
+            b.reconnectIfNeeded();
+        }
+        // The last word: stop whatever runs, let everything go out, compare.
+        if (b.rig.RigVelkaProp_DispPara()) b.rig.RigOpFunc_ClickCmd00(2);
+        b.rig.RigOpFunc_ClickCmd00(1);
+        b.reconnectIfNeeded();
+        ASSERT_TRUE(b.settle());
+        b.reconnectIfNeeded();
+        ASSERT_TRUE(b.settle());
+        b.expectAgreement("at the end");
+        EXPECT_GT(b.cuts, 0);
+        EXPECT_GT(b.adjustments.size(), 100u);
+    }
+}
+
+}  // namespace
+}  // namespace calvex
