@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -75,7 +76,6 @@ clsIndOp_RigVelka::clsIndOp_RigVelka(ICloneSequencer& seq, clsCmcRadio& radio, c
       clock(ticks) {
     comPortNo = 1;
     RigOpFunc_ResetAll();
-    txfTable.fill(0.0f);
     txfBorder = kTxfTempBorder;
 }
 
@@ -92,7 +92,7 @@ void clsIndOp_RigVelka::RigOpFunc_ResetAll() {
     // radio may hold instead of its own values.
     const std::vector<int32_t> trial = UnconfirmedTrialAddresses();
     if (!trial.empty()) {
-        const std::string name = putBack ? putBack->procedure() : trialName;
+        const std::string name = putBack ? putBack->procedure() : procedure->name();
         std::string text = "The " + name +
                            " procedure was stopped before its end and the values it tried could "
                            "not all be put back: the transceiver may hold trial values at "
@@ -102,12 +102,10 @@ void clsIndOp_RigVelka::RigOpFunc_ResetAll() {
                                       : " The backup " + connectBackup + " holds them as found.";
         AddNote(text);
     }
-    trialBytes.clear();
-    trialItems.clear();
+    procedure.reset();
     putBack.reset();
     connectAfterPutBack = false;
     portAfterPutBack.reset();
-    procStep = 0;
     myCln3Seq.easyReset(comPortNo);
     // Nothing read is shown now: no radio may receive a changing frame until Connect.
     myCln3Seq.bindIdentity({});
@@ -141,7 +139,6 @@ void clsIndOp_RigVelka::RigOpFunc_ResetAll() {
     idxBalRatio = Index(VelkaItem::BalRatio);
     idxModW = Index(VelkaItem::ModW);
     idxModRatio = Index(VelkaItem::ModRatio);
-    idxBpfAll = Index(VelkaItem::BpfAll);
     idxBpfT1 = Index(VelkaItem::BpfT1);
     idxTxf = Index(VelkaItem::Txf);
 
@@ -150,11 +147,9 @@ void clsIndOp_RigVelka::RigOpFunc_ResetAll() {
 
 void clsIndOp_RigVelka::StopProcedures() {
     // Stopped before its end: the radio gets back what the procedure tried.
-    if (procStep != 0) PutBackTrial();
+    if (procedure && !procedure->ended()) PutBackTrial();
     sweepCurves.Abandon();
-    trialBytes.clear();
-    trialItems.clear();
-    procStep = 0;
+    procedure.reset();
     // A sweep runs without pauses between its sends.
     myConsole.WaitAfterE8(idxBpfT1, kBpfDefaultWait);
     myConsole.WaitAfterE8(static_cast<int16_t>(idxBpfT1 + 1), kBpfDefaultWait);
@@ -363,7 +358,9 @@ std::string clsIndOp_RigVelka::ConsEv_Disp(clsConsole& console, int16_t& index, 
             return ChannelLine(console.Title(index), value);
         case 1: {
             std::string line = console.Title(index);
-            if (!procRunning(kTxfSteps)) return line + ": [Enter] to Start";
+            const auto* txf = RunningProcedure<TxfOperation>();
+            if (txf == nullptr) return line + ": [Enter] to Start";
+            const bool txfSecondPhase = txf->secondPhase();
             line += txfSecondPhase ? ": 2nd TX Freq = " : ": 1st TX Freq = ";
             if (myEep.Check_Inh(txAdr(curChannel))) {
                 line += "Inhibit";
@@ -376,21 +373,24 @@ std::string clsIndOp_RigVelka::ConsEv_Disp(clsConsole& console, int16_t& index, 
             return line + ", Setting = " + AlignRight(std::to_string(value), 3) +
                    console.BarString(index);
         }
-        case 2:
-            return console.Title(index) + (procRunning(kBpfSteps) && index == idxBpfAll
+        case 2: {
+            const auto* bpf = RunningProcedure<BpfSweepOperation>();
+            return console.Title(index) + (bpf != nullptr && index == bpf->startedBy()
                                                ? ": Sweeping"
                                                : ": [Enter] to Sweep");
+        }
         case 3: {
             std::string line = console.DefaultString(index);
-            if (!procRunning(kBpfSteps)) return line + " [Enter] to Sweep";
-            const int filter = index - idxBpfT1;
-            const bool marked = filter >= 0 && filter < static_cast<int>(bpfSweep.size()) &&
-                                bpfSweep[static_cast<std::size_t>(filter)];
-            return marked ? line + " Sweeping" : line;
+            const auto* bpf = RunningProcedure<BpfSweepOperation>();
+            if (bpf == nullptr) return line + " [Enter] to Sweep";
+            return bpf->Sweeping(index - idxBpfT1) ? line + " Sweeping" : line;
         }
-        case 4:
-            if (!procRunning(kRssiSteps)) return console.Title(index) + ": [Enter] to Start";
-            return console.Title(index) + (rssiS1Phase ? ": RSSI S1 Level " : ": RSSI S3 Level ");
+        case 4: {
+            const auto* rssi = RunningProcedure<RssiLevelOperation>();
+            if (rssi == nullptr) return console.Title(index) + ": [Enter] to Start";
+            return console.Title(index) +
+                   (rssi->s1Phase() ? ": RSSI S1 Level " : ": RSSI S3 Level ");
+        }
         default:
             return "???";
     }
@@ -444,50 +444,18 @@ void clsIndOp_RigVelka::ConsEv_SendE8(clsConsole& console, int16_t& index, int16
 }
 
 void clsIndOp_RigVelka::ConsEv_Enter(clsConsole&, int16_t& index, int16_t eventNo, int16_t) {
-    switch (eventNo) {
-        case 0:
-            if (procRunning(kTxfSteps)) {
-                txfNext = true;  // the technician confirms the current setting
-            } else {
-                StopProcedures();
-                txfWriteAll = false;
-                txfSecondPhase = false;
-                procStep = kTxfSteps.first;
-                BeginTrial();
-            }
-            break;
-        case 1:
-            if (procRunning(kRssiSteps)) {
-                rssiNext = true;
-            } else {
-                StopProcedures();
-                rssiS1Phase = false;
-                procStep = kRssiSteps.first;
-                BeginTrial();
-            }
-            break;
-        case 2:
-        case 3:
-        case 4:
-            // A running sweep can be neither restarted nor confirmed.
-            if (procRunning(kBpfSteps)) break;
-            bpfSweep.fill(false);
-            bpfSweepAll = false;
-            if (eventNo == 4) {
-                bpfSweepAll = true;
-                bpfSweep[0] = true;
-                bpfSweep[1] = true;
-            } else {
-                bpfSweep[static_cast<std::size_t>(eventNo - 2)] = true;
-            }
-            idxBpfAll = index;
-            StopProcedures();
-            procStep = kBpfSteps.first;
-            BeginTrial();
-            break;
-        default:
-            break;
+    const auto row =
+        std::find_if(kVelkaProcedures.begin(), kVelkaProcedures.end(),
+                     [eventNo](const ProcedureRow& r) { return r.enterEvent == eventNo; });
+    if (row == kVelkaProcedures.end()) return;
+    // Enter on a running procedure's item confirms its setting (a sweep takes no confirmation
+    // and is not restarted either).
+    if (procedure && procedure->name() == row->name) {
+        procedure->Confirm();
+        return;
     }
+    StopProcedures();
+    procedure = row->make(myConsole, myRadio.eepImage, index);
 }
 
 }  // namespace calvex

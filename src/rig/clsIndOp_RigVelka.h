@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <istream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "rig/IRigWindow.h"
 #include "rig/ImageComparison.h"
 #include "rig/LiveReadings.h"
+#include "rig/ProcedureOperation.h"
 #include "rig/PutBackOperation.h"
 #include "rig/ReadingsHistory.h"
 #include "rig/RestoreOperation.h"
@@ -28,10 +30,13 @@
 
 namespace calvex {
 
-// The Velka-specific half of the adjustment work: the item table of the console, the constants
-// of the reference oscillator, the state the main window follows, the dispatch of the three
-// main buttons and the console's event handlers.
-class clsIndOp_RigVelka final : public IConsoleEvents, private RestoreOperation::Host {
+// Transceiver task: the Velka-specific half of the adjustment work. It runs the connection's
+// cycle and the operations on the line (a procedure, a put-back, a restore) one at a time, and
+// holds the item table of the console, the constants of the reference oscillator, the state the
+// main window follows, the dispatch of the three main buttons and the console's event handlers.
+class clsIndOp_RigVelka final : public IConsoleEvents,
+                                private RestoreOperation::Host,
+                                private ProcedureOperation::Host {
   public:
     clsIndOp_RigVelka(ICloneSequencer& seq, clsCmcRadio& radio, clsConsole& console,
                       IRigWindow& window, ITickSource& ticks);
@@ -142,14 +147,11 @@ class clsIndOp_RigVelka final : public IConsoleEvents, private RestoreOperation:
     // A restore runs (RestoreOperation), outside the adjustment cycle.
     static constexpr int16_t kStateRestore = 21;
 
-    // The steps (procStep) of each procedure: 0 is none running.
-    struct StepRange {
-        int16_t first;
-        int16_t last;
-    };
-    static constexpr StepRange kTxfSteps{1, 5};
-    static constexpr StepRange kRssiSteps{6, 8};
-    static constexpr StepRange kBpfSteps{9, 13};
+    // The procedure running, of its kind Op; none when another or none runs.
+    template <class Op>
+    const Op* RunningProcedure() const {
+        return dynamic_cast<const Op*>(procedure.get());
+    }
 
     std::string ConsEv_Disp(clsConsole& console, int16_t& index, int16_t eventNo,
                             int16_t value) override;
@@ -166,8 +168,6 @@ class clsIndOp_RigVelka final : public IConsoleEvents, private RestoreOperation:
     friend struct RigVelkaTestAccess;
 
     void StopProcedures();
-    // A procedure that writes to the radio starts: the bytes it may change, as they are now.
-    void BeginTrial();
     // A procedure stopped before its end: the bytes it changed go back (queued for the task),
     // and the console shows them as at its start.
     void PutBackTrial();
@@ -225,27 +225,29 @@ class clsIndOp_RigVelka final : public IConsoleEvents, private RestoreOperation:
     bool AdjustmentUnderWay(int32_t adr) const;
 
     // Live readings: done once the answer has been taken (or found bad, setting opError).
-    bool ReadMonitor(int16_t r, bool first);
+    bool ReadMonitor(int16_t r, bool first) override;
     bool ReadAdjustMonitor(int16_t r, bool first);
     bool ReadReading(int16_t list, const ReadingRow& row, int16_t& last, int16_t r, bool first);
     // Reading n (0..11) of the task's round: the A/D list, then the D/A list.
     bool ReadRoundReading(int16_t n, bool first);
 
-    // Procedures, stepped once per cycle; each returns the task's advance flag.
+    // The running procedure's step, once per cycle: the task's advance flag.
     bool RunProcedureStep();
-    bool TxfProcedure();
-    bool BpfSweepProcedure();
-    bool RssiProcedure();
-    // A reading taken inside a procedure step: a new request on the step's first call.
-    bool ProcedureReading(int16_t r);
-    bool GoToStep(int16_t step);
+    // What a procedure does through this class (ProcedureOperation::Host).
+    int16_t Monitor(int16_t r) const override { return lastMon.at(static_cast<std::size_t>(r)); }
+    bool Faulted() const override { return opError; }
+    void QueueAdjustment(int16_t command, int16_t value, int32_t imageAdr) override {
+        SendE8(command, value, imageAdr);
+    }
+    clsConsole& Console() override { return myConsole; }
+    const clsCmcEeprom& Image() const override { return myRadio.eepImage; }
+    SweepCurves& Curves() override { return sweepCurves; }
+    const std::array<float, 22>& TxfCoefs() const override { return txfCoef; }
+    void Beep() override { myWindow.Beep(); }
     // file: the path the problem names.
     bool ReadParameters(std::istream& in, const std::string& file);
     // The channel item's line: number, frequencies, power and mode.
     std::string ChannelLine(const std::string& title, int16_t value);
-    bool procRunning(StepRange steps) const {
-        return procStep >= steps.first && procStep <= steps.last;
-    }
     static int32_t rxAdr(int16_t ch) {
         return VelkaMemory::ChannelRecord(ch) + VelkaMemory::kRxOffset;
     }
@@ -253,24 +255,6 @@ class clsIndOp_RigVelka final : public IConsoleEvents, private RestoreOperation:
         return VelkaMemory::ChannelRecord(ch) + VelkaMemory::kTxOffset;
     }
     int16_t lastIndex() const { return static_cast<int16_t>(myConsole.ListCount() - 1); }
-
-    // Working fields of the running procedure.
-    struct ProcWork {
-        int16_t area = 0;
-        int16_t lastValue = 0;
-        int16_t startK = 0;
-        int16_t endK = 0;
-        bool done = false;
-        bool requestSent = false;
-        int16_t subStep = 0;
-        int16_t filter = 0;
-        int16_t best = 0;
-        int16_t firstBest = 0;
-        int16_t lastBest = 0;
-        bool stored = false;
-        // The filter whose chosen setting has just gone out, to be read once more; -1 none.
-        int16_t settleFilter = -1;
-    };
 
     ICloneSequencer& myCln3Seq;
     clsCmcRadio& myRadio;
@@ -284,7 +268,6 @@ class clsIndOp_RigVelka final : public IConsoleEvents, private RestoreOperation:
     int16_t opState = 0;
     bool opFirst = true;
     bool opError = false;
-    int16_t procStep = 0;
     bool reloadRequest = false;
     bool reloadCycle = false;
     bool dispParaRequest = false;
@@ -319,42 +302,21 @@ class clsIndOp_RigVelka final : public IConsoleEvents, private RestoreOperation:
     int16_t idxModW = 0;
     int16_t idxModRatio = 0;
     int16_t idxBpfT1 = 0;
-    int16_t idxBpfAll = 0;
     int16_t idxTxf = 0;
 
     std::array<int16_t, 22> txfBorder{};
     std::array<float, 22> txfCoef{};
     std::string constFileProblem;
     std::string constFileInUse = "not read";
-    std::array<float, 45> txfTable{};
 
     std::array<int16_t, 9> chList{};
     int16_t curChannel = 0;
 
-    // TXF reference oscillator procedure.
-    int16_t txfFirstValue = 0;
-    int16_t txfSecondValue = 0;
-    int16_t txfOffset = 0;
-    bool txfNext = false;
-    bool txfSecondPhase = false;
-    bool txfWriteAll = false;
-    // BPF sweep and RSSI level procedures.
-    std::array<bool, 3> bpfSweep{};
-    bool bpfSweepAll = false;
-    int16_t bpfOffset = 0;
-    bool rssiNext = false;
-    bool rssiS1Phase = false;
-    ProcWork procWork;
-    // The item the RSSI procedure redraws; no item of the table carries its events.
-    int16_t idxRssi = -1;
+    // The guided procedure running; none when none runs.
+    std::unique_ptr<ProcedureOperation> procedure;
     // The window is sized and placed by the first layout only.
     bool layoutDone = false;
 
-    // A procedure's trial writes: every byte it may change with its value at the start, and
-    // the console values it showed then.
-    std::vector<TrialByte> trialBytes;
-    std::vector<std::pair<int16_t, int16_t>> trialItems;
-    std::string trialName;
     // The put-back of a stopped procedure's trial values; none when nothing is to go back.
     std::optional<PutBackOperation> putBack;
     // The program is ending: the put-back goes on without a word.

@@ -9,7 +9,7 @@ std::optional<std::string> clsIndOp_RigVelka::KeepReadImage(BackupOrigin origin)
 }
 
 bool clsIndOp_RigVelka::RigVelkaProp_RestoreAllowed() const {
-    return RigVelkaProp_EditEnabled() && procStep == 0 && !RigVelkaProp_Restoring() &&
+    return RigVelkaProp_EditEnabled() && !procedure && !RigVelkaProp_Restoring() &&
            !RigVelkaProp_PuttingBack() && !connectAfterPutBack && !portAfterPutBack;
 }
 

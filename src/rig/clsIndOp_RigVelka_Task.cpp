@@ -326,7 +326,7 @@ bool clsIndOp_RigVelka::LiveReadingState(int16_t n, int16_t& next) {
 }
 
 bool clsIndOp_RigVelka::LiveRoundAllowed() const {
-    return liveReadings && RigVelkaProp_EditEnabled() && !dispParaRequest && procStep == 0 &&
+    return liveReadings && RigVelkaProp_EditEnabled() && !dispParaRequest && !procedure &&
            !RigVelkaProp_Restoring() && !RigVelkaProp_PuttingBack() && !connectAfterPutBack &&
            !portAfterPutBack && !AdjustmentPending();
 }

@@ -121,7 +121,7 @@ class TxfSecondPhase : public Procedure, public ::testing::WithParamInterface<Se
 TEST_P(TxfSecondPhase, StartValue) {
     const SecondStartCase& c = GetParam();
     reading(128);
-    Access::procStep(rig) = 1;
+    Access::setProcStep(rig, 1);
     Access::txfSecondPhase(rig) = true;
     Access::txfFirstValue(rig) = c.first;
     console.Value(kTxf, c.current);

@@ -102,7 +102,7 @@ TEST_F(RigEvents, TxfLine) {
     console.Value(kTxf, 128);
     EXPECT_EQ(line(kTxf), "       TXF: [Enter] to Start");
 
-    Access::procStep(rig) = 3;
+    Access::setProcStep(rig, 3);
     EXPECT_EQ(line(kTxf),
               "       TXF: 1st TX Freq = 150.000000MHz, Setting = 128 [##########----------]");
     Access::txfSecondPhase(rig) = true;
@@ -118,21 +118,20 @@ TEST_F(RigEvents, FilterLines) {
     EXPECT_EQ(line(kBpfAll), "   BPF ALL: [Enter] to Sweep");
     EXPECT_EQ(line(kBpfT1), "    BPF T1:   0 [##########----------] [Enter] to Sweep");
 
-    Access::procStep(rig) = 12;
+    Access::setProcStep(rig, 12);
     Access::bpfSweep(rig) = {false, true, false};
-    Access::idxBpfAll(rig) = kBpfAll;
     EXPECT_EQ(line(kBpfAll), "   BPF ALL: Sweeping");
     EXPECT_EQ(line(kBpfT1), "    BPF T1:   0 [##########----------]");
     EXPECT_EQ(line(kBpfT2), "    BPF T2:   0 [##########----------] Sweeping");
 
-    Access::idxBpfAll(rig) = kBpfT2;  // a single-filter sweep
+    Access::bpfStartedBy(rig) = kBpfT2;  // a single-filter sweep
     EXPECT_EQ(line(kBpfAll), "   BPF ALL: [Enter] to Sweep");
 }
 
 TEST_F(RigEvents, RssiAndUnknownDisplayEvents) {
     int16_t index = kTxf;
     EXPECT_EQ(rig.ConsEv_Disp(console, index, 4, 0), "       TXF: [Enter] to Start");
-    Access::procStep(rig) = 7;
+    Access::setProcStep(rig, 7);
     EXPECT_EQ(rig.ConsEv_Disp(console, index, 4, 0), "       TXF: RSSI S3 Level ");
     Access::rssiS1Phase(rig) = true;
     EXPECT_EQ(rig.ConsEv_Disp(console, index, 4, 0), "       TXF: RSSI S1 Level ");
@@ -146,48 +145,51 @@ TEST_F(RigEvents, EnterStartsOrConfirmsTheProcedures) {
         int16_t index;
         int16_t eventNo;
         int16_t stepAfter;
-        bool txfNext, rssiNext;
-        std::array<bool, 3> sweep;
-        bool sweepAll;
+        bool confirmed;             // the running procedure was confirmed
+        std::array<bool, 3> sweep;  // the filters a sweep afterwards sweeps
     } cases[] = {
-        {0, kTxf, 0, 1, false, false, {true, true, false}, true},
-        {4, kTxf, 0, 4, true, false, {true, true, false}, true},    // confirms
-        {10, kTxf, 0, 1, false, false, {true, true, false}, true},  // ends the sweep
-        {0, kTxf, 1, 6, false, false, {true, true, false}, true},
-        {7, kTxf, 1, 7, false, true, {true, true, false}, true},
-        {0, kBpfT1, 2, 9, false, false, {true, false, false}, false},
-        {0, kBpfT2, 3, 9, false, false, {false, true, false}, false},
-        {3, kBpfAll, 4, 9, false, false, {true, true, false}, true},
-        {11, kBpfT2, 3, 11, false, false, {true, true, false}, true},  // sweep running: ignored
-        {2, kTxf, 7, 2, false, false, {true, true, false}, true},      // no such event
+        {0, kTxf, 0, 1, false, {}},
+        {4, kTxf, 0, 4, true, {}},    // confirms
+        {10, kTxf, 0, 1, false, {}},  // ends the sweep
+        {0, kTxf, 1, 6, false, {}},
+        {7, kTxf, 1, 7, true, {}},
+        {0, kBpfT1, 2, 9, false, {true, false, false}},
+        {0, kBpfT2, 3, 9, false, {false, true, false}},
+        {3, kBpfAll, 4, 9, false, {true, true, false}},
+        {11, kBpfT2, 3, 11, false, {true, true, false}},  // sweep running: ignored
+        {2, kTxf, 7, 2, false, {}},                       // no such event
     };
-    // The sweep flags carry over from case to case, as they do in the class.
-    Access::bpfSweep(rig) = {true, true, false};
-    Access::bpfSweepAll(rig) = true;
+    const auto inRange = [](int16_t step, int16_t first, int16_t last) {
+        return step >= first && step <= last;
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "step " << c.stepBefore << " event " << c.eventNo);
-        Access::procStep(rig) = c.stepBefore;
-        Access::txfNext(rig) = false;
-        Access::rssiNext(rig) = false;
-        Access::txfSecondPhase(rig) = true;
-        Access::txfWriteAll(rig) = true;
-        Access::rssiS1Phase(rig) = true;
+        Access::setProcStep(rig, c.stepBefore);
+        // A procedure already in its second phase: one started afresh begins at the first.
+        if (inRange(c.stepBefore, 1, 5)) {
+            Access::txfSecondPhase(rig) = true;
+            Access::txfWriteAll(rig) = true;
+        }
+        if (inRange(c.stepBefore, 6, 8)) Access::rssiS1Phase(rig) = true;
         int16_t index = c.index;
         rig.ConsEv_Enter(console, index, c.eventNo, 0);
-        EXPECT_EQ(Access::procStep(rig), c.stepAfter);
-        EXPECT_EQ(Access::txfNext(rig), c.txfNext);
-        EXPECT_EQ(Access::rssiNext(rig), c.rssiNext);
-        EXPECT_EQ(Access::bpfSweep(rig), c.sweep);
-        EXPECT_EQ(Access::bpfSweepAll(rig), c.sweepAll);
-        if (c.stepAfter == 1 && c.stepBefore != 1) {
-            EXPECT_FALSE(Access::txfSecondPhase(rig));
-            EXPECT_FALSE(Access::txfWriteAll(rig));
-        }
-        if (c.stepAfter == 6 && c.stepBefore != 6) {
-            EXPECT_FALSE(Access::rssiS1Phase(rig));
-        }
-        if (c.stepAfter == 9 && c.stepBefore != 9) {
-            EXPECT_EQ(Access::idxBpfAll(rig), c.index);
+        ASSERT_EQ(Access::procStep(rig), c.stepAfter);
+        const bool started = c.stepAfter != c.stepBefore;
+        if (inRange(c.stepAfter, 1, 5)) {
+            EXPECT_EQ(Access::txfNext(rig), c.confirmed);
+            EXPECT_EQ(Access::txfSecondPhase(rig), !started);
+            EXPECT_EQ(Access::txfWriteAll(rig), !started);
+        } else if (inRange(c.stepAfter, 6, 8)) {
+            EXPECT_EQ(Access::rssiNext(rig), c.confirmed);
+            EXPECT_EQ(Access::rssiS1Phase(rig), !started);
+        } else {
+            EXPECT_EQ(Access::bpfSweep(rig), c.sweep);
+            const auto* sweep = rig.RunningProcedure<BpfSweepOperation>();
+            ASSERT_NE(sweep, nullptr);
+            EXPECT_EQ(sweep->all(), c.sweep[0] && c.sweep[1]);
+            if (started) {
+                EXPECT_EQ(sweep->startedBy(), c.index);
+            }
         }
     }
 }

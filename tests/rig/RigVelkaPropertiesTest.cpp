@@ -298,7 +298,7 @@ TEST_F(RigProps, ButtonDispatch) {
         Access::opState(rig) = c.stateBefore;
         Access::reloadRequest(rig) = false;
         Access::dispParaRequest(rig) = c.dispRequestBefore;
-        Access::procStep(rig) = 9;
+        Access::setProcStep(rig, 9);
         console.EnterPushed(Index(VelkaItem::BpfT1));
         rig.RigOpFunc_ClickCmd00(c.button);
         EXPECT_EQ(Access::opState(rig), c.stateAfter);

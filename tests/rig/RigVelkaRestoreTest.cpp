@@ -105,7 +105,7 @@ struct RefusalCase {
 class RestoreRefused : public RigRestore, public ::testing::WithParamInterface<RefusalCase> {
   public:
     void SetState(int16_t s) { Access::opState(rig) = s; }
-    void SetProcedure(int16_t step) { Access::procStep(rig) = step; }
+    void SetProcedure(int16_t step) { Access::setProcStep(rig, step); }
 };
 
 TEST_P(RestoreRefused, StartsNothing) {
@@ -116,7 +116,7 @@ TEST_P(RestoreRefused, StartsNothing) {
     EXPECT_FALSE(rig.RigVelkaProp_Restoring());
     // Had it been asked for, the restore would start at the cycle's end.
     Access::opState(rig) = 19;
-    Access::procStep(rig) = 0;
+    Access::setProcStep(rig, 0);
     rig.task();
     EXPECT_EQ(seq.cloneReads, 0);
     EXPECT_TRUE(backups.results.empty());

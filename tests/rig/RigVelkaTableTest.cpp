@@ -83,7 +83,7 @@ TEST_F(RigTable, CreationBuildsTheFourteenItems) {
 TEST_F(RigTable, SecondResetLeavesFourteenItemsAndLines) {
     console.Value(Index(VelkaItem::PowerHi), 99);
     console.EnterPushed(Index(VelkaItem::BpfT2));
-    Access::procStep(rig) = 11;
+    Access::setProcStep(rig, 11);
     rig.RigOpFunc_ResetAll();
     expectTable(console);
     EXPECT_EQ(window.console.lines.size(), 14u);
@@ -127,7 +127,7 @@ TEST_F(RigTable, StopProceduresRestoresTheFilterPauses) {
     console.WaitAfterE8(t1, 0);
     console.WaitAfterE8(t2, 0);
     console.EnterPushed(Index(VelkaItem::Txf));
-    Access::procStep(rig) = 3;
+    Access::setProcStep(rig, 3);
     rig.RigOpFunc_ClickCmd00(5);  // any click stops the procedures
     EXPECT_EQ(console.WaitAfterE8(t1), 200);
     EXPECT_EQ(console.WaitAfterE8(t2), 200);
