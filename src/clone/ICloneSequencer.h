@@ -35,6 +35,9 @@ class ICloneSequencer {
     // Milliseconds of idle time after which an open port is released; 0 never.
     virtual void comHoldReload(int32_t ms) = 0;
     virtual SequenceError error() const = 0;
+    // A fault the caller found in what an operation brought (a bad answer, a read not vouched
+    // for): reported as the sequencer's own failures are, and the program goes idle.
+    virtual void ReportFault() = 0;
     // Whether the last clone read completed in full (every block and the closing count).
     virtual bool cloneReadVerified() const = 0;
     // The frame driver's results: the highest image address of the last clone data block, and

@@ -207,7 +207,7 @@ void WireTrace::flush() {
             // Without the folder's names no free name is known: nothing is written over.
             givenUp_ = true;
             buffer_.clear();
-            problem_ = store_->folder() + ": cannot be listed: " + listed.reason();
+            Problem(store_->folder() + ": cannot be listed: " + listed.reason());
             return;
         }
         pruneFolder(*listed);
@@ -230,16 +230,17 @@ void WireTrace::flush() {
     const FileResult<> written = store_->append(file_, text);
     if (!written) {
         givenUp_ = true;
-        problem_ = store_->folder() + "/" + file_ + ": " + written.reason();
+        Problem(store_->folder() + "/" + file_ + ": " + written.reason());
         return;
     }
     fileBytes_ += text.size();
 }
 
-std::optional<std::string> WireTrace::TakeProblem() {
-    auto problem = std::move(problem_);
-    problem_.reset();
-    return problem;
+void WireTrace::Problem(const std::string& detail) {
+    if (notices_ == nullptr) return;
+    notices_->Post(Notice::Of(
+        Notice::Kind::Problem,
+        "Cannot write the wire trace; it is not recorded until the next Connect.", detail));
 }
 
 }  // namespace calvex

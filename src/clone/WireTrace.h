@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/FileResult.h"
+#include "base/Notice.h"
 #include "base/ProgramPlaces.h"
 #include "clone/FrameText.h"
 #include "link/ITickSource.h"
@@ -82,7 +83,7 @@ class WireTrace {
     void begin(int64_t utcSeconds);
     void sent(std::string_view bytes, int32_t baud);
     void received(std::string_view bytes, int32_t baud);
-    // Writes what is buffered. A failure is kept for TakeProblem and the file is given up
+    // Writes what is buffered. A failure is told once (see UseNotices) and the file is given up
     // until the next connection.
     void flush();
 
@@ -91,14 +92,16 @@ class WireTrace {
     // The current file, else the trace of the folder written last (an earlier run's); empty
     // when there is none.
     std::string newestFile() const;
-    // Why writing failed (once per failure), for the technician.
-    std::optional<std::string> TakeProblem();
+    // Where a failure to write is told to the technician (a Problem naming the file and the
+    // system's reason); none: not told.
+    void UseNotices(INoticeSink* notices) { notices_ = notices; }
 
   private:
     void record(char direction, std::string_view bytes, int32_t baud);
     void add(const std::string& line);
     std::string radioLabel() const;
     void pruneFolder(const std::vector<FolderFile>& files);
+    void Problem(const std::string& detail);
 
     std::unique_ptr<ITraceStore> ownStore_;
     ITraceStore* store_;
@@ -118,7 +121,7 @@ class WireTrace {
     std::size_t fileBytes_ = 0;
     bool cut_ = false;      // the file reached its bound
     bool givenUp_ = false;  // a write failed: nothing more for this connection
-    std::optional<std::string> problem_;
+    INoticeSink* notices_ = nullptr;
 };
 
 }  // namespace calvex

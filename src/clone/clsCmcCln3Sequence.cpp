@@ -413,7 +413,7 @@ void clsCmcCln3Sequence::task() {
         if (portFault) c = kStepFailed;
         if (c == kStepFailed) {
             line_.com().comOpen(false);
-            host_.MsgBoxCloneErr(*this);
+            host_.MsgBoxCloneErr();
         }
         if (flgKeepStep_) {
             flgKeepStep_ = false;

@@ -65,6 +65,7 @@ class clsCmcCln3Sequence : public ICloneSequencer {
     bool OpRunning() const override { return stepNo_ != 0; }
     bool Busy() const { return operation_ != kOpNone || stepNo_ != 0; }
     SequenceError error() const override { return myError_; }
+    void ReportFault() override { host_.MsgBoxCloneErr(); }
     // True when the last clone read ran to its end in this operation with every block of the
     // image and an accepted E5; cleared when a clone read starts and by Reset.
     bool cloneReadVerified() const override { return cloneReadVerified_; }

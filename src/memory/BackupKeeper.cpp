@@ -87,8 +87,11 @@ BackupKeeper::SaveResult BackupKeeper::SaveAfterRead(const std::string& answer,
     if (result.outcome == Saved::Failed) {
         // Every read left without a backup is told: the technician may not go on trusting it.
         const std::string folder = store_->folder().empty() ? "(no folder)" : store_->folder();
-        reports_.push_back(Report{"Cannot save the backup of the transceiver's memory.",
-                                  folder + ": " + result.reason});
+        if (notices_ != nullptr) {
+            notices_->Post(Notice::Of(Notice::Kind::Problem,
+                                      "Cannot save the backup of the transceiver's memory.",
+                                      folder + ": " + result.reason));
+        }
         return result;
     }
     if (result.outcome == Saved::Unchanged) {
@@ -107,13 +110,6 @@ std::optional<std::string> BackupKeeper::HistoryKey(const std::string& name,
     const BackupLoad load = Load(name);
     if (!load.usable()) return std::nullopt;
     return load.record->identity.key();
-}
-
-std::optional<BackupKeeper::Report> BackupKeeper::TakeReport() {
-    if (reports_.empty()) return std::nullopt;
-    Report r = std::move(reports_.front());
-    reports_.pop_front();
-    return r;
 }
 
 void BackupKeeper::Prune(const std::vector<std::string>& names, int64_t now) {

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/Notice.h"
 #include "memory/BackupFile.h"
 #include "memory/IBackupStore.h"
 
@@ -50,12 +50,9 @@ class BackupKeeper {
     // How the last save went (a window may show it); Failed with no name before the first.
     const SaveResult& lastSave() const { return lastSave_; }
 
-    // A failed save, for the technician: one for every save that failed, oldest first.
-    struct Report {
-        std::string text;
-        std::string detail;
-    };
-    std::optional<Report> TakeReport();
+    // Where a failed save is told to the technician, one Problem for every save that failed;
+    // none: not told (lastSave still says so).
+    void UseNotices(INoticeSink* notices) { notices_ = notices; }
 
     struct Entry {
         std::string name;
@@ -83,7 +80,7 @@ class BackupKeeper {
     IBackupStore* store_ = nullptr;
     IUtcClock* clock_ = nullptr;
     std::string model_{VelkaMemory::kModelCode};
-    std::deque<Report> reports_;
+    INoticeSink* notices_ = nullptr;
     SaveResult lastSave_;
 };
 

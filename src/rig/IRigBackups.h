@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Notice.h"
 #include "memory/BackupFile.h"
 #include "memory/clsCmcEeprom.h"
 
@@ -30,6 +31,10 @@ struct RestoreResult {
     std::string text;
 };
 
+// The end of a restore as the notice that tells it, and back (none for another notice).
+Notice RestoreNotice(RestoreResult result);
+std::optional<RestoreResult> RestoreResultOf(const Notice& notice);
+
 // What the transceiver task asks of the backups around it.
 class IRigBackups {
   public:
@@ -40,8 +45,6 @@ class IRigBackups {
     // when no backup of it is kept.
     virtual std::optional<std::string> verifiedRead(const clsCmcEeprom& image,
                                                     BackupOrigin origin) = 0;
-    // A restore has ended; called once per restore, possibly from inside a reset.
-    virtual void restoreFinished(const RestoreResult& result) = 0;
 };
 
 }  // namespace calvex

@@ -47,10 +47,6 @@ class IRigWindow {
     virtual void windowPlacement(const TwipRect& place) = 0;
     virtual LayoutInput layoutInput() const = 0;
     virtual void applyLayout(const RigVelkaLayout& layout) = 0;
-
-    // Explains the last failed communication of seq to the user (and resets the transceiver
-    // class, as every clone error does).
-    virtual void MsgBoxCloneErr(ICloneSequencer& seq) = 0;
 };
 
 }  // namespace calvex

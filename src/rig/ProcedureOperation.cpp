@@ -22,7 +22,7 @@ constexpr int16_t kDetectorRow = 3;
 }  // namespace
 
 TxfOperation::TxfOperation(const clsConsole& console, const clsCmcEeprom& image)
-    : ProcedureOperation(kName), item_(Index(VelkaItem::Txf)) {
+    : SteppedProcedure(kName, State::Start), item_(Index(VelkaItem::Txf)) {
     for (int16_t k = 0; k < VelkaMemory::kTxfPositions; ++k)
         KeepByte(image, VelkaMemory::kTxfTable + k,
                  static_cast<int16_t>(VelkaMemory::kTxfFirstCommand + k));
@@ -114,7 +114,7 @@ bool TxfOperation::Step(Host& host) {
 }
 
 RssiLevelOperation::RssiLevelOperation(const clsCmcEeprom& image, int16_t item)
-    : ProcedureOperation(kName), item_(item) {
+    : SteppedProcedure(kName, State::Start), item_(item) {
     KeepByte(image, VelkaMemory::kRssiS1, VelkaMemory::kRssiS1Command);
     KeepByte(image, VelkaMemory::kRssiS3, VelkaMemory::kRssiS3Command);
 }
@@ -157,7 +157,7 @@ bool RssiLevelOperation::Step(Host& host) {
 
 BpfSweepOperation::BpfSweepOperation(const clsConsole& console, const clsCmcEeprom& image,
                                      std::array<bool, 3> filters, bool all, int16_t startedBy)
-    : ProcedureOperation(kName),
+    : SteppedProcedure(kName, State::Start),
       firstItem_(Index(VelkaItem::BpfT1)),
       filters_(filters),
       all_(all),

@@ -87,26 +87,45 @@ class ProcedureOperation {
     bool requestSent_ = false;
 };
 
+// A procedure whose steps are the named states S, numbered as the task's procedure steps
+// (0 ended).
+template <class S>
+class SteppedProcedure : public ProcedureOperation {
+  public:
+    using State = S;
+    State state() const { return state_; }
+    int16_t step() const override { return static_cast<int16_t>(state_); }
+
+  protected:
+    SteppedProcedure(std::string name, State first)
+        : ProcedureOperation(std::move(name)), state_(first) {}
+    bool GoTo(State s) {
+        state_ = s;
+        NewState();
+        return true;
+    }
+
+    State state_;
+};
+
+enum class TxfState : int16_t {
+    Ended = 0,
+    Start = 1,       // a phase begins
+    StartValue = 2,  // the temperature read, the setting to start from shown
+    Follow = 3,      // the setting followed live; a confirmation ends the phase
+    Write = 4,       // table positions sent, one a step
+    PhaseEnd = 5,    // the next phase, or the end
+};
+
 // The reference oscillator's temperature table: the technician sets the transmit frequency
 // with the TXF item and confirms it at the channel frequency, then 10 ppm above; the table is
 // computed from the two settings and written.
-class TxfOperation final : public ProcedureOperation {
+class TxfOperation final : public SteppedProcedure<TxfState> {
   public:
     static constexpr const char* kName = "TXF";
 
-    enum class State : int16_t {
-        Ended = 0,
-        Start = 1,       // a phase begins
-        StartValue = 2,  // the temperature read, the setting to start from shown
-        Follow = 3,      // the setting followed live; a confirmation ends the phase
-        Write = 4,       // table positions sent, one a step
-        PhaseEnd = 5,    // the next phase, or the end
-    };
-
     TxfOperation(const clsConsole& console, const clsCmcEeprom& image);
 
-    State state() const { return state_; }
-    int16_t step() const override { return static_cast<int16_t>(state_); }
     bool Step(Host& host) override;
     // The technician confirms the current setting.
     void Confirm() override { next_ = true; }
@@ -116,14 +135,7 @@ class TxfOperation final : public ProcedureOperation {
   private:
     friend struct RigVelkaTestAccess;
 
-    bool GoTo(State s) {
-        state_ = s;
-        NewState();
-        return true;
-    }
-
     int16_t item_;
-    State state_ = State::Start;
     bool next_ = false;
     bool secondPhase_ = false;
     bool writeAll_ = false;
@@ -138,24 +150,22 @@ class TxfOperation final : public ProcedureOperation {
     bool done_ = false;
 };
 
+enum class RssiLevelState : int16_t {
+    Ended = 0,
+    Start = 6,  // a level begins
+    Read = 7,   // the detector read; stored once confirmed
+    Next = 8,   // the next level, or the end
+};
+
 // The RSSI levels: the detector's reading stored as the S3 level, then as the S1 level, each
 // when the technician confirms it.
-class RssiLevelOperation final : public ProcedureOperation {
+class RssiLevelOperation final : public SteppedProcedure<RssiLevelState> {
   public:
     static constexpr const char* kName = "RSSI";
-
-    enum class State : int16_t {
-        Ended = 0,
-        Start = 6,  // a level begins
-        Read = 7,   // the detector read; stored once confirmed
-        Next = 8,   // the next level, or the end
-    };
 
     // item: the console line it redraws between the levels; none when negative.
     RssiLevelOperation(const clsCmcEeprom& image, int16_t item);
 
-    State state() const { return state_; }
-    int16_t step() const override { return static_cast<int16_t>(state_); }
     bool Step(Host& host) override;
     void Confirm() override { next_ = true; }
     // The S1 level is being set (the S3 level first).
@@ -164,41 +174,32 @@ class RssiLevelOperation final : public ProcedureOperation {
   private:
     friend struct RigVelkaTestAccess;
 
-    bool GoTo(State s) {
-        state_ = s;
-        NewState();
-        return true;
-    }
-
     int16_t item_;
-    State state_ = State::Start;
     bool next_ = false;
     bool s1Phase_ = false;
     bool stored_ = false;
 };
 
+enum class BpfSweepState : int16_t {
+    Ended = 0,
+    Start = 9,
+    Clear = 10,   // the filters to sweep shown at zero
+    Choose = 11,  // the last chosen setting read once more, the next filter chosen
+    Sweep = 12,   // one point a step: the setting sent, the detector read
+    Finish = 13,  // the curves kept
+};
+
 // A band-pass filter sweep: each filter chosen is stepped over its range while the detector is
 // read, and set to the middle of its highest plateau.
-class BpfSweepOperation final : public ProcedureOperation {
+class BpfSweepOperation final : public SteppedProcedure<BpfSweepState> {
   public:
     static constexpr const char* kName = "BPF";
-
-    enum class State : int16_t {
-        Ended = 0,
-        Start = 9,
-        Clear = 10,   // the filters to sweep shown at zero
-        Choose = 11,  // the last chosen setting read once more, the next filter chosen
-        Sweep = 12,   // one point a step: the setting sent, the detector read
-        Finish = 13,  // the curves kept
-    };
 
     // filters: T1, T2 (and all when both from "BPF ALL"); startedBy: the item whose Enter
     // started it.
     BpfSweepOperation(const clsConsole& console, const clsCmcEeprom& image,
                       std::array<bool, 3> filters, bool all, int16_t startedBy);
 
-    State state() const { return state_; }
-    int16_t step() const override { return static_cast<int16_t>(state_); }
     bool Step(Host& host) override;
     // Filter f (0 T1, 1 T2) is still to be swept, or being swept.
     bool Sweeping(int f) const {
@@ -211,17 +212,10 @@ class BpfSweepOperation final : public ProcedureOperation {
   private:
     friend struct RigVelkaTestAccess;
 
-    bool GoTo(State s) {
-        state_ = s;
-        NewState();
-        return true;
-    }
-
     int16_t firstItem_;
     std::array<bool, 3> filters_;
     bool all_;
     int16_t startedBy_;
-    State state_ = State::Start;
     int16_t offset_ = 0;
     int16_t filter_ = 0;
     int16_t subStep_ = 0;

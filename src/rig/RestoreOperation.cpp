@@ -9,8 +9,8 @@
 namespace calvex {
 
 RestoreOperation::RestoreOperation(std::string image, std::string model, std::string sub,
-                                   IRigBackups* backups)
-    : image_(std::move(image)), model_(std::move(model)), sub_(std::move(sub)), backups_(backups) {}
+                                   INoticeSink* notices)
+    : image_(std::move(image)), model_(std::move(model)), sub_(std::move(sub)), notices_(notices) {}
 
 void RestoreOperation::Begin() {
     if (state_ == State::Asked) state_ = State::ReadBefore;
@@ -136,8 +136,8 @@ void RestoreOperation::Finish(RestoreResult::Outcome outcome, std::vector<int32_
     if (!active()) return;
     state_ = State::Ended;
     image_.clear();
-    if (backups_ != nullptr)
-        backups_->restoreFinished({outcome, std::move(differing), std::move(text)});
+    if (notices_ != nullptr)
+        notices_->Post(RestoreNotice({outcome, std::move(differing), std::move(text)}));
 }
 
 }  // namespace calvex

@@ -13,7 +13,7 @@ namespace calvex {
 // The verified restore of a backup, as one operation of the transceiver task. Asked for, it
 // waits for the end of the adjustment cycle; then it reads the radio (kept as a backup before
 // anything is written), writes the backup's image with a clone write and reads it back. Only a
-// read that agrees at every address is a success. It reports how it ended once, to the backups.
+// read that agrees at every address is a success. It tells how it ended once, as a notice.
 class RestoreOperation {
   public:
     enum class State {
@@ -56,7 +56,8 @@ class RestoreOperation {
         Reset,    // ended: the task goes idle (a reset follows, with its message)
     };
 
-    RestoreOperation(std::string image, std::string model, std::string sub, IRigBackups* backups);
+    // notices: where its end is told (RestoreNotice); none: not told.
+    RestoreOperation(std::string image, std::string model, std::string sub, INoticeSink* notices);
 
     State state() const { return state_; }
     // From the request until the end has been reported.
@@ -81,7 +82,7 @@ class RestoreOperation {
     std::string image_;
     std::string model_;
     std::string sub_;
-    IRigBackups* backups_;
+    INoticeSink* notices_;
     bool writeStarted_ = false;
     // The backup of the radio's memory kept just before the write ("" when none).
     std::string backupBefore_;

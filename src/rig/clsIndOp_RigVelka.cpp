@@ -312,15 +312,8 @@ bool clsIndOp_RigVelka::RigOpFunc_StopForExit() {
     return RigVelkaProp_PuttingBack();
 }
 
-std::string clsIndOp_RigVelka::RigOpFunc_TakeNote() {
-    std::string note;
-    note.swap(pendingNote);
-    return note;
-}
-
 void clsIndOp_RigVelka::AddNote(const std::string& text) {
-    if (!pendingNote.empty()) pendingNote += "\r\n\r\n";
-    pendingNote += text;
+    if (myNotices != nullptr) myNotices->Post(Notice::Of(Notice::Kind::Note, text));
 }
 
 void clsIndOp_RigVelka::RigOpFunc_ClickCmd00(int16_t index) {

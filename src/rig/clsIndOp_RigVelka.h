@@ -78,9 +78,12 @@ class clsIndOp_RigVelka final : public IConsoleEvents,
     // so that between ticks the image is what the radio holds.
     void RigOpFunc_SettleSent() { SettleSent(); }
 
-    // Where every completed clone read is backed up before anything is sent after it, and
-    // where restores report how they ended; none: nothing is kept.
+    // Where every completed clone read is backed up before anything is sent after it; none:
+    // nothing is kept.
     void RigOpFunc_Backups(IRigBackups* backups) { myBackups = backups; }
+    // Where the technician is told what a stop or a reset did to the radio (a procedure's trial
+    // values put back, or what could not be) and how each restore ended; none: not told.
+    void RigOpFunc_Notices(INoticeSink* notices) { myNotices = notices; }
     // A restore may start: connected with the console shown, no procedure, no restore.
     bool RigVelkaProp_RestoreAllowed() const;
     // Starts the restore of image (the whole EEPROM image) made of a transceiver with the
@@ -101,9 +104,6 @@ class clsIndOp_RigVelka final : public IConsoleEvents,
     bool RigOpFunc_StopForExit();
     // Values a stopped procedure tried are being put back into the radio.
     bool RigVelkaProp_PuttingBack() const { return putBack.has_value(); }
-    // A word for the technician on what a stop or a reset did to the radio (a procedure's trial
-    // values put back, or what could not be); given out once.
-    std::string RigOpFunc_TakeNote();
     // The item table as a comparison of two images needs it (see ImageComparison).
     std::vector<ComparedItem> RigVelkaOp_ComparedItems() const;
 
@@ -324,12 +324,12 @@ class clsIndOp_RigVelka final : public IConsoleEvents,
     // What waits for the put-back: Connect, another port.
     bool connectAfterPutBack = false;
     std::optional<int16_t> portAfterPutBack;
-    std::string pendingNote;
     // The backup of the radio's memory as found: the read after Connect, or after a restore
     // that succeeded its verifying read.
     std::string connectBackup;
 
     IRigBackups* myBackups = nullptr;
+    INoticeSink* myNotices = nullptr;
     // The restore asked for or under way; none once it has ended.
     std::optional<RestoreOperation> restore;
     // The narrow levels after a read are sent as read until the wide level or the ratio

@@ -19,7 +19,7 @@ bool clsIndOp_RigVelka::RigOpFunc_StartRestore(const std::string& image, const s
         image.size() != static_cast<std::size_t>(VelkaMemory::kImageSize)) {
         return false;
     }
-    restore.emplace(image, model, sub, myBackups);
+    restore.emplace(image, model, sub, myNotices);
     return true;
 }
 

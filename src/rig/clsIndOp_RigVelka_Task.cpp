@@ -67,7 +67,7 @@ void clsIndOp_RigVelka::RunTask() {
             opFirst = false;
         }
         if (opError) {
-            myWindow.MsgBoxCloneErr(myCln3Seq);
+            myCln3Seq.ReportFault();
             RigOpFunc_ResetAll();
             break;
         }
@@ -82,7 +82,7 @@ bool clsIndOp_RigVelka::ReadWholeImage(bool first) {
     }
     // A read that ended any other way has been (or is now) reported.
     if (!myCln3Seq.cloneReadVerified()) {
-        myWindow.MsgBoxCloneErr(myCln3Seq);
+        myCln3Seq.ReportFault();
         RigOpFunc_ResetAll();
         return false;
     }

@@ -54,6 +54,9 @@ CalvexCore::CalvexCore(ISerialControl& port, ITickSource& ticks, IMessageBox& bo
     GiveIdentity(radio);
     backups.model(radio.radioNameM());
     rig.RigOpFunc_Backups(this);
+    rig.RigOpFunc_Notices(&notices);
+    backups.UseNotices(&notices);
+    trace.UseNotices(&notices);
     com.comPortNum(1);
     com.comBaud(frmCom::kNormalBaud);
     line.cln3D().Reset();
@@ -135,26 +138,18 @@ void CalvexCore::task() {
     rig.RigOpFunc_SettleSent();
     // Between operations the trace reaches its file; during one it only grows in memory.
     if (!seq.OpRunning()) trace.flush();
-    if (auto problem = trace.TakeProblem()) {
-        ShowCritical("Cannot write the wire trace; it is not recorded until the next Connect.",
-                     *problem);
-    }
-    ShowPendingReports();
+    ShowNotices();
     if (onTaskDone_) onTaskDone_();
 }
 
 void CalvexCore::RunTickEvent(const std::function<void()>& event) {
     RunGuarded(box_, event, [this] {
         rig.RigOpFunc_ResetAll();
-        return rig.RigOpFunc_TakeNote();
+        return notices.TakeNotes();
     });
 }
 
 void CalvexCore::MsgBoxCloneErr() {
-    MsgBoxCloneErr(seq);
-}
-
-void CalvexCore::MsgBoxCloneErr(clsCmcCln3Sequence& s) {
     // The reset before the box clears the port's flags; the detail is taken first.
     std::string detail;
     if ((com.errCannotOpen() || com.lineLost()) && !com.openErrorReason().empty()) {
@@ -166,8 +161,8 @@ void CalvexCore::MsgBoxCloneErr(clsCmcCln3Sequence& s) {
             detail = device.empty() ? reason : device + ": " + reason;
         }
     }
-    const BoxOpen open(boxesOpen_);
-    calvex::MsgBoxCloneErr(line, s, *this, box_, detail);
+    notices.Post(LineFaultNotice(line, seq, *this, notices, detail));
+    ShowNotices();
 }
 
 std::optional<std::string> CalvexCore::verifiedRead(const clsCmcEeprom& image,
@@ -266,20 +261,32 @@ void CalvexCore::ShowCritical(const std::string& text, const std::string& detail
     MsgBoxCritical(box_, text, detail);
 }
 
-void CalvexCore::ShowPendingReports() {
+void CalvexCore::ShowNotices() {
     // Ticks go on behind an open box; what they find waits until it is closed.
-    if (boxesOpen_ > 0) return;
-    if (const auto report = backups.TakeReport()) ShowCritical(report->text, report->detail);
-    // What a stop or a reset did to the radio, when no error message has carried it.
-    if (const std::string note = rig.RigOpFunc_TakeNote(); !note.empty()) ShowCritical(note, {});
-    if (restoreDone_) {
-        const RestoreResult result = std::move(*restoreDone_);
-        restoreDone_.reset();
-        if (result.outcome == RestoreResult::Outcome::NotStarted ||
-            result.outcome == RestoreResult::Outcome::Mismatch) {
-            ShowCritical(result.text, {});
+    while (boxesOpen_ == 0) {
+        std::optional<Notice> notice = notices.Take();
+        if (!notice) return;
+        switch (notice->kind) {
+            case Notice::Kind::Note: {
+                // What one pass did to the radio goes in one message.
+                const std::string more = notices.TakeNotes();
+                if (!more.empty()) notice->text += std::string(kCrLf) + kCrLf + more;
+                ShowCritical(notice->text, {});
+                break;
+            }
+            case Notice::Kind::Error:
+            case Notice::Kind::Problem:
+            case Notice::Kind::RestoreNotStarted:
+            case Notice::Kind::RestoreMismatch:
+                if (!notice->text.empty()) ShowCritical(notice->text, notice->detail);
+                break;
+            case Notice::Kind::Restored:
+                // The window tells it in a box of its own kind.
+            case Notice::Kind::RestoreFailed:
+                // The fault or the reset that ended it has been told.
+                break;
         }
-        if (onRestoreDone_) onRestoreDone_(result);
+        if (onNotice_) onNotice_(*notice);
     }
 }
 

@@ -121,10 +121,16 @@ class CalvexCore final : public IComHost,
     using PortDetail = std::function<std::string(int16_t port, const std::string& device,
                                                  const std::string& reason)>;
     void portDetail(PortDetail compose) { portDetail_ = std::move(compose); }
-    void MsgBoxCloneErr(clsCmcCln3Sequence& seq) override;
     bool RigOpFunc_CheckSubNameLegal(const std::string& subName) override;
     void RigOpFunc_ResetAll() override { rig.RigOpFunc_ResetAll(); }
-    std::string RigOpFunc_TakeResetNote() override { return rig.RigOpFunc_TakeNote(); }
+
+    // What the technician is to be told, in the order it happened: faults of the line, notes
+    // of what a stop or reset did to the radio, failed backups and trace writes, the end of
+    // each restore. Shown after each pass of the task once no message is open; the window
+    // hears of each (onNotice).
+    NoticeQueue notices;
+    // Runs for every notice as it is shown (after its message, if it has one, has closed).
+    void onNotice(std::function<void(const Notice&)> hook) { onNotice_ = std::move(hook); }
 
     // Every byte on the line while Option > Record wire trace is on (see WireTrace). Made first:
     // the port the serial form uses passes through it.
@@ -168,23 +174,18 @@ class CalvexCore final : public IComHost,
     // code is not the connected transceiver's.
     bool StartRestore(const std::string& name);
     bool RestoreRunning() const { return rig.RigVelkaProp_Restoring(); }
-    // Runs once at the end of every restore, after the pass of the task in which it ended and
-    // after its message (if any) has been closed: Restored (tell the technician, with
-    // result.text), NotStarted and Mismatch (their message has been shown), Failed (the clone
-    // error or the reset that ended it has been shown).
-    void onRestoreDone(std::function<void(const RestoreResult&)> hook) {
-        onRestoreDone_ = std::move(hook);
-    }
+    // The end of every restore is a notice (see RestoreNotice): Restored (the window tells
+    // the technician, with its text), RestoreNotStarted and RestoreMismatch (their message is
+    // shown), RestoreFailed (the clone error or the reset that ended it has been shown).
 
     std::optional<std::string> verifiedRead(const clsCmcEeprom& image,
                                             BackupOrigin origin) override;
-    void restoreFinished(const RestoreResult& result) override { restoreDone_ = result; }
 
   private:
     // Shows a critical message; reports wait while one is open.
     void ShowCritical(const std::string& text, const std::string& detail);
-    // A failed backup and the end of a restore, once no message is open.
-    void ShowPendingReports();
+    // The notices waiting, in order, once no message is open.
+    void ShowNotices();
 
     IMessageBox& box_;
     int16_t comPortNo_ = 1;
@@ -197,8 +198,7 @@ class CalvexCore final : public IComHost,
     std::vector<std::string> visitBackups_;
     std::function<void()> onTaskDone_;
     PortDetail portDetail_;
-    std::function<void(const RestoreResult&)> onRestoreDone_;
-    std::optional<RestoreResult> restoreDone_;
+    std::function<void(const Notice&)> onNotice_;
     int boxesOpen_ = 0;
 };
 

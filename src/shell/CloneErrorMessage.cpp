@@ -95,8 +95,8 @@ std::string OtherUnitMessage(const std::string& boundAnswer, const std::string& 
            "Press Connect to read the transceiver on the cable.";
 }
 
-void MsgBoxCloneErr(const CloneLine& line, const clsCmcCln3Sequence& seq, IRigReset& rig,
-                    IMessageBox& box, const std::string& detail) {
+Notice LineFaultNotice(const CloneLine& line, const clsCmcCln3Sequence& seq, IRigReset& rig,
+                       NoticeQueue& notices, const std::string& detail) {
     const frmCom& com = line.com();
     const bool portFault = com.errCannotOpen() || com.lineLost();
     std::string text = CloneErrorMessage(portFault, com.errOverflow(), line.cln3D().lastError(),
@@ -106,9 +106,9 @@ void MsgBoxCloneErr(const CloneLine& line, const clsCmcCln3Sequence& seq, IRigRe
         text = OtherUnitMessage(seq.boundIdentity(), seq.ansInfo());
     }
     rig.RigOpFunc_ResetAll();
-    const std::string note = rig.RigOpFunc_TakeResetNote();
-    if (!note.empty()) text += std::string(kCrLf) + kCrLf + note;
-    if (!text.empty()) MsgBoxCritical(box, text, detail);
+    const std::string notes = notices.TakeNotes();
+    if (!notes.empty()) text += std::string(kCrLf) + kCrLf + notes;
+    return Notice::Of(Notice::Kind::Error, text, detail);
 }
 
 }  // namespace calvex

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "base/IMessageBox.h"
+#include "base/Notice.h"
 #include "clone/CloneCodes.h"
 #include "shell/IRigReset.h"
 
@@ -21,11 +21,12 @@ std::string CloneErrorMessage(bool errCannotOpen, bool errOverflow, DriverError 
 // (both whole identification answers); nothing was sent to it.
 std::string OtherUnitMessage(const std::string& boundAnswer, const std::string& answer);
 
-// Composes the message for the current state, resets the transceiver object (so that ticks
-// running behind the modal box find an idle system) and shows the message, with what the reset
-// left undone on the radio as its last paragraph. detail goes with it (the device and the
-// system's reason of a port that failed).
-void MsgBoxCloneErr(const CloneLine& line, const clsCmcCln3Sequence& seq, IRigReset& rig,
-                    IMessageBox& box, const std::string& detail = {});
+// The fault of the line as the technician is told it: composes the message for the current
+// state, resets the transceiver object (so that nothing more goes out and ticks running behind
+// a modal box find an idle system) and gives the Error notice, with the notes waiting in
+// notices (what the reset left undone on the radio) taken into it as its last paragraphs.
+// detail goes with it (the device and the system's reason of a port that failed).
+Notice LineFaultNotice(const CloneLine& line, const clsCmcCln3Sequence& seq, IRigReset& rig,
+                       NoticeQueue& notices, const std::string& detail = {});
 
 }  // namespace calvex

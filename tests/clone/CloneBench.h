@@ -30,6 +30,7 @@ class CloneBench : public IComHost, public ISequencerHost, public IRigReset, pub
     clsCmcRadio radio;
     clsCmcCln3Sequence seq{line, radio, *this, clock};
     std::set<std::string> legalSubs{"0100", "0200"};
+    NoticeQueue notices;
     std::vector<std::string> messages;
     // What each box saw when it was shown: the transceiver object is reset before it.
     struct AtMessage {
@@ -59,9 +60,11 @@ class CloneBench : public IComHost, public ISequencerHost, public IRigReset, pub
         seq.task();
         if (seq.OpRunning()) seq.task();
     }
-    void MsgBoxCloneErr() override { calvex::MsgBoxCloneErr(line, seq, *this, *this); }
-    void MsgBoxCloneErr(clsCmcCln3Sequence& s) override {
-        calvex::MsgBoxCloneErr(line, s, *this, *this);
+    // As the program reports a fault: the message composed, the transceiver object reset, the
+    // message shown.
+    void MsgBoxCloneErr() override {
+        const Notice notice = LineFaultNotice(line, seq, *this, notices);
+        if (!notice.text.empty()) MsgBoxCritical(*this, notice.text, notice.detail);
     }
     bool RigOpFunc_CheckSubNameLegal(const std::string& subName) override {
         return legalSubs.count(subName) != 0;

@@ -32,11 +32,22 @@ struct TraceBench {
     FakeTickSource ticks{-20};  // across the wrap of the count
     MemoryTraceStore store;
     WireTrace trace{ticks};
+    NoticeQueue notices;
     TraceBench() {
         trace.UseStore(store);
+        trace.UseNotices(&notices);
         trace.commandNamer([](int command) { return command == 5 ? "Power(Hi)" : ""; });
         trace.heading("Calvex ADJ test ");
         trace.enabled(true);
+    }
+    // The detail of the next notice, which must be the trace's problem; none without one.
+    std::optional<std::string> problem() {
+        const auto notice = notices.Take();
+        if (!notice) return std::nullopt;
+        EXPECT_EQ(notice->kind, Notice::Kind::Problem);
+        EXPECT_EQ(notice->text,
+                  "Cannot write the wire trace; it is not recorded until the next Connect.");
+        return notice->detail;
     }
 };
 
@@ -184,8 +195,7 @@ TEST(WireTrace, AFolderThatCannotBeListedIsToldAndNothingIsWritten) {
     b.trace.begin(kNoon);
     b.trace.sent(Bytes({0xFE, 0xFD}), 9600);
     b.trace.flush();
-    EXPECT_EQ(b.trace.TakeProblem(),
-              "/state/calvexadj/traces: cannot be listed: Permission denied");
+    EXPECT_EQ(b.problem(), "/state/calvexadj/traces: cannot be listed: Permission denied");
     EXPECT_TRUE(b.store.files.empty());
     EXPECT_EQ(b.trace.newestFile(), "");
 }
@@ -235,9 +245,9 @@ TEST(WireTrace, AFailedWriteIsToldOnceAndTheConnectionIsGivenUp) {
     b.trace.begin(kNoon);
     b.trace.sent(Bytes({0xFE, 0xFD}), 9600);
     b.trace.flush();
-    EXPECT_EQ(b.trace.TakeProblem(),
+    EXPECT_EQ(b.problem(),
               "/state/calvexadj/traces/20240501-120000Z-no-radio.trace: No space left on device");
-    EXPECT_FALSE(b.trace.TakeProblem().has_value());
+    EXPECT_FALSE(b.problem().has_value());
     b.store.failAppends.clear();
     b.trace.sent(Bytes({0xFE, 0xFD}), 9600);
     b.trace.flush();

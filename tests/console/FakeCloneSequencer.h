@@ -44,6 +44,7 @@ class FakeCloneSequencer : public ICloneSequencer {
     bool OpRunning() const override { return running; }
     void comHoldReload(int32_t ms) override { holdMs = ms; }
     SequenceError error() const override { return errorCode; }
+    void ReportFault() override { ++faultReports; }
     bool cloneReadVerified() const override { return readVerified; }
     int32_t lastEeAdr() const override { return eeAdr; }
     std::string varLastE8Answer() const override { return e8Answer; }
@@ -52,6 +53,8 @@ class FakeCloneSequencer : public ICloneSequencer {
     const std::string& identityAnswer() const override { return identity; }
 
     std::vector<int16_t> resets;
+    // Faults the caller found and reported.
+    int faultReports = 0;
     std::vector<std::string> sentNoAnswer;
     std::vector<std::string> sentReqAnswer;
     // Every start is refused, as while another operation runs.

@@ -33,6 +33,15 @@ class Keeper : public ::testing::Test {
     Keeper() {
         keeper.UseStore(store);
         keeper.UseClock(clock);
+        keeper.UseNotices(&notices);
+    }
+    // The next failed save told, which must be a Problem; none when nothing was told.
+    std::optional<Notice> TakeReport() {
+        auto notice = notices.Take();
+        if (notice) {
+            EXPECT_EQ(notice->kind, Notice::Kind::Problem);
+        }
+        return notice;
     }
     BackupKeeper::SaveResult Save(const std::string& serial, char fill) {
         return keeper.SaveAfterRead(IdentityAnswer(serial), Image(fill));
@@ -47,6 +56,7 @@ class Keeper : public ::testing::Test {
     MemoryBackupStore store;
     FakeUtcClock clock;
     BackupKeeper keeper;
+    NoticeQueue notices;
 };
 
 TEST_F(Keeper, FirstReadOfARadioIsKept) {
@@ -59,7 +69,7 @@ TEST_F(Keeper, FirstReadOfARadioIsKept) {
     EXPECT_EQ(load.record->image, Image('\x11'));
     EXPECT_EQ(load.record->utcSeconds, clock.now);
     EXPECT_EQ(load.record->identity.answer, IdentityAnswer("20417735"));
-    EXPECT_FALSE(keeper.TakeReport().has_value());
+    EXPECT_FALSE(TakeReport().has_value());
 }
 
 TEST_F(Keeper, AnImageSavedByHandDoesNotStandForARead) {
@@ -169,31 +179,31 @@ TEST_F(Keeper, EveryFailedSaveIsTold) {
     EXPECT_EQ(failed.reason, "No space left on device");
     EXPECT_EQ(keeper.lastSave().reason, "No space left on device");
     EXPECT_TRUE(store.backups().empty());
-    const auto report = keeper.TakeReport();
+    const auto report = TakeReport();
     ASSERT_TRUE(report.has_value());
     EXPECT_EQ(report->text, "Cannot save the backup of the transceiver's memory.");
     EXPECT_EQ(report->detail, "/data/calvexadj/backups: No space left on device");
-    EXPECT_FALSE(keeper.TakeReport().has_value()) << "taken once";
+    EXPECT_FALSE(TakeReport().has_value()) << "taken once";
 
     // The same fault again, for two radios: each read left without a backup is told.
     clock.now += 60;
     EXPECT_EQ(Save("20417736", '\x11').outcome, BackupKeeper::Saved::Failed);
     EXPECT_EQ(Save("20417737", '\x11').outcome, BackupKeeper::Saved::Failed);
     for (int k = 0; k < 2; ++k) {
-        const auto again = keeper.TakeReport();
+        const auto again = TakeReport();
         ASSERT_TRUE(again.has_value()) << "report " << k;
         EXPECT_EQ(again->detail, "/data/calvexadj/backups: No space left on device");
     }
-    EXPECT_FALSE(keeper.TakeReport().has_value());
+    EXPECT_FALSE(TakeReport().has_value());
 
     store.failWrites.clear();
     clock.now += 60;
     EXPECT_EQ(Save("20417735", '\x11').outcome, BackupKeeper::Saved::New);
-    EXPECT_FALSE(keeper.TakeReport().has_value()) << "a save that succeeded tells nothing";
+    EXPECT_FALSE(TakeReport().has_value()) << "a save that succeeded tells nothing";
     store.failWrites = "Permission denied";
     clock.now += 60;
     EXPECT_EQ(Save("20417735", '\x22').outcome, BackupKeeper::Saved::Failed);
-    const auto denied = keeper.TakeReport();
+    const auto denied = TakeReport();
     ASSERT_TRUE(denied.has_value());
     EXPECT_EQ(denied->detail, "/data/calvexadj/backups: Permission denied");
 }
@@ -363,7 +373,7 @@ TEST_F(Keeper, AFolderThatCannotBeListedIsAnErrorNeverAnEmptyFolder) {
     const auto saved = Save("20417735", '\x02');
     EXPECT_EQ(saved.outcome, BackupKeeper::Saved::Failed);
     EXPECT_EQ(store.writes, 0);
-    const auto report = keeper.TakeReport();
+    const auto report = TakeReport();
     ASSERT_TRUE(report.has_value());
     EXPECT_EQ(report->text, "Cannot save the backup of the transceiver's memory.");
     EXPECT_EQ(report->detail, "/data/calvexadj/backups: cannot be listed: Permission denied");

@@ -94,7 +94,6 @@ class Program {
     explicit Program(const std::string& device)
         : port_([device](int16_t) { return device; }),
           core_(port_, systemTickSource(), box, window_) {
-        window_.onCloneError = [this] { core_.MsgBoxCloneErr(); };
         port_.eventGuard([this](const std::function<void()>& e) { core_.RunTickEvent(e); });
         core_.onTaskDone([this] { ++ticks; });
         core_.ComAutoRelease(0);

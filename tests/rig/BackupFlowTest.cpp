@@ -30,8 +30,10 @@ const std::string kCannotWrite =
 class BackupFlow : public FlowBench, public ::testing::Test {
   protected:
     BackupFlow() {
-        core.onRestoreDone([this](const RestoreResult& r) {
-            results.push_back(r);
+        core.onNotice([this](const Notice& n) {
+            const auto r = RestoreResultOf(n);
+            if (!r) return;
+            results.push_back(*r);
             reportedUnderABox += boxOpen ? 1 : 0;
         });
         afterPoll = [this] {

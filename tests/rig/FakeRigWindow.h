@@ -40,10 +40,6 @@ class FakeRigWindow : public IRigWindow {
         ages.push_back({list, text, stale});
     }
     void txtDispParaText(const std::string& text) override { dispPara = text; }
-    void MsgBoxCloneErr(ICloneSequencer&) override {
-        ++cloneErrorMessages;
-        if (onCloneError) onCloneError();
-    }
     void Beep() override { ++beeps; }
     double screenWidth() const override { return screen[0]; }
     double screenHeight() const override { return screen[1]; }
@@ -84,7 +80,6 @@ class FakeRigWindow : public IRigWindow {
     std::string progress;
     std::vector<Age> ages;
     std::string dispPara;
-    int cloneErrorMessages = 0;
     int beeps = 0;
     std::array<double, 2> screen{19200, 10800};
     TwipRect placement;
@@ -92,8 +87,6 @@ class FakeRigWindow : public IRigWindow {
     LayoutInput input;
     RigVelkaLayout layout;
     int layouts = 0;
-    // What the real window does on a clone error: the program's composed report.
-    std::function<void()> onCloneError;
 };
 
 }  // namespace calvex::testing

@@ -100,7 +100,6 @@ class FlowBench : public IMessageBox {
     FlowBench() {
         core.backups.UseStore(backups);
         core.backups.UseClock(utc);
-        window.onCloneError = [this] { core.MsgBoxCloneErr(); };
         // As the desktop runs them: every event of the tick chain guarded.
         port.eventGuard([this](const std::function<void()>& event) { core.RunTickEvent(event); });
         radio.trace([this](int64_t, velka::Transceiver::TraceKind kind, const std::string& f) {

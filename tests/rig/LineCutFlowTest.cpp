@@ -135,11 +135,11 @@ TEST_P(ReadOutcome, OnlyAVerifiedReadIsLoadedAndSent) {
     rig.task();  // the read has ended
     if (verified) {
         EXPECT_EQ(seq.sentNoAnswer, std::vector<std::string>{"023031"});
-        EXPECT_EQ(window.cloneErrorMessages, 0);
+        EXPECT_EQ(seq.faultReports, 0);
         EXPECT_TRUE(rig.RigVelkaProp_EditEnabled());
     } else {
         EXPECT_TRUE(seq.sentNoAnswer.empty());
-        EXPECT_EQ(window.cloneErrorMessages, 1);
+        EXPECT_EQ(seq.faultReports, 1);
         EXPECT_EQ(Access::opState(rig), 0);
     }
 }

@@ -59,7 +59,9 @@ class RecordedFlows : public FlowBench, public ::testing::TestWithParam<Recorded
         tap.onWire = [this](char direction, const std::string& bytes) {
             if (recording) record(direction, bytes);
         };
-        core.onRestoreDone([this](const RestoreResult& r) { restores.push_back(r); });
+        core.onNotice([this](const Notice& n) {
+            if (auto r = RestoreResultOf(n)) restores.push_back(*r);
+        });
     }
 
     // Nothing under way: no procedure putting values back, no operation, every change sent.

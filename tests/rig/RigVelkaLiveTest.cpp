@@ -30,7 +30,7 @@ class RigLive : public RigVelkaFixture {
             task();
         task();  // takes the twelfth answer
         ASSERT_EQ(seq.sentReqAnswer.size(), 12u);
-        ASSERT_EQ(window.cloneErrorMessages, 0);
+        ASSERT_EQ(seq.faultReports, 0);
     }
     void task(int32_t ms = 50) {
         ticks.advance(ms);

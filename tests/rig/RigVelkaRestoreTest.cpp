@@ -18,7 +18,8 @@ constexpr const char* kAfterWrite =
     "The restore did not complete: the transceiver may hold part of the backup. Its memory from "
     "before the restore is kept in the backup backup-1.vbk. Connect, then restore again.";
 
-class FakeBackups : public IRigBackups {
+// The backups and the notices around the transceiver class.
+class FakeBackups : public IRigBackups, public INoticeSink {
   public:
     std::optional<std::string> verifiedRead(const clsCmcEeprom&, BackupOrigin origin) override {
         ++reads;
@@ -26,18 +27,26 @@ class FakeBackups : public IRigBackups {
         if (!keep) return std::nullopt;
         return "backup-" + std::to_string(reads) + ".vbk";
     }
-    void restoreFinished(const RestoreResult& result) override { results.push_back(result); }
+    void Post(Notice notice) override {
+        if (auto result = RestoreResultOf(notice)) {
+            results.push_back(*result);
+        } else if (notice.kind == Notice::Kind::Note) {
+            notes.push_back(notice.text);
+        }
+    }
 
     bool keep = true;
     int reads = 0;
     std::vector<BackupOrigin> origins;
     std::vector<RestoreResult> results;
+    std::vector<std::string> notes;
 };
 
 class RigRestore : public testing::RigVelkaFixture {
   protected:
     RigRestore() {
         rig.RigOpFunc_Backups(&backups);
+        rig.RigOpFunc_Notices(&backups);
         radio.radioNameM("2601");
         radio.radionameS("0100");
         radio.eepImage.FillBlock(0, 0x11, 1663);
@@ -198,8 +207,8 @@ TEST_P(RestoreReset, EndsItAsFailed) {
     EXPECT_EQ(backups.results[0].outcome, Outcome::Failed);
     EXPECT_EQ(backups.results[0].text, GetParam().text);
     // Once the write has begun the technician is told, in the reset's report, once.
-    EXPECT_EQ(rig.RigOpFunc_TakeNote(), GetParam().text == kAfterWrite ? kAfterWrite : "");
-    EXPECT_EQ(rig.RigOpFunc_TakeNote(), "");
+    EXPECT_EQ(backups.notes, GetParam().text == kAfterWrite ? std::vector<std::string>{kAfterWrite}
+                                                            : std::vector<std::string>{});
     EXPECT_EQ(state(), 0);
     EXPECT_FALSE(rig.RigVelkaProp_Restoring());
     rig.task();
@@ -269,7 +278,7 @@ TEST_F(RigRestore, AReadBackThatIsNotCompleteIsAFailureNeverASuccess) {
     rig.task();
     seq.readVerified = false;
     rig.task();
-    EXPECT_EQ(window.cloneErrorMessages, 1);
+    EXPECT_EQ(seq.faultReports, 1);
     ASSERT_EQ(backups.results.size(), 1u);
     EXPECT_EQ(backups.results[0].outcome, Outcome::Failed);
     EXPECT_EQ(backups.reads, 1) << "an incomplete read is not kept";

@@ -29,7 +29,9 @@ constexpr const char* kPutBack =
 class SafetyFlow : public FlowBench, public ::testing::Test {
   protected:
     SafetyFlow() {
-        core.onRestoreDone([this](const RestoreResult& r) { results.push_back(r); });
+        core.onNotice([this](const Notice& n) {
+            if (auto r = RestoreResultOf(n)) results.push_back(*r);
+        });
         onHeard = [this](const std::string& frame) { heard.push_back(CommandOf(frame)); };
     }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,15 +29,17 @@ using testing::TempDir;
 class Core : public ::testing::Test, public IMessageBox {
   protected:
     Core() {
-        window.onCloneError = [this] { core.MsgBoxCloneErr(); };
         core.profMain.Path(dir.path() + "/");
         core.profMain.DefaultsPath("");
     }
 
     int16_t critical(const std::string& text, const std::string&, const std::string&) override {
         messages.push_back(text);
+        // The desktop's box runs the timer underneath it.
+        if (onMessage) onMessage();
         return kButtonOk;
     }
+    std::function<void()> onMessage;
 
     // One 50 ms tick of the timer.
     void tick() {
@@ -66,6 +69,35 @@ TEST_F(Core, AnOperationTheTransceiverTaskStartsIsSteppedAgainInTheSameTask) {
     // The command needs no answer: the second pass has already finished the operation.
     EXPECT_FALSE(core.seq.OpRunning());
     EXPECT_TRUE(messages.empty());
+}
+
+// Whatever posted them, the notices of a pass are shown in the order they happened, the
+// notes of one pass in one message, and a notice found while a message is open waits for it.
+TEST_F(Core, NoticesAreShownInOrderOnceNoMessageIsOpen) {
+    std::vector<Notice::Kind> heard;
+    core.onNotice([&](const Notice& n) { heard.push_back(n.kind); });
+    core.notices.Post(Notice::Of(Notice::Kind::Problem, "backup failed", "/backups: full"));
+    core.notices.Post(Notice::Of(Notice::Kind::Note, "first note"));
+    core.notices.Post(Notice::Of(Notice::Kind::Restored, "restored"));
+    core.notices.Post(Notice::Of(Notice::Kind::Note, "second note"));
+    core.task();
+    EXPECT_EQ(messages,
+              (std::vector<std::string>{"backup failed", "first note\r\n\r\nsecond note"}));
+    EXPECT_EQ(heard, (std::vector<Notice::Kind>{Notice::Kind::Problem, Notice::Kind::Note,
+                                                Notice::Kind::Restored}));
+    EXPECT_TRUE(core.notices.empty());
+
+    // A tick behind an open message finds a fault: it is told once that message has closed.
+    messages.clear();
+    onMessage = [&] {
+        onMessage = nullptr;
+        core.notices.Post(Notice::Of(Notice::Kind::Error, "line fault"));
+        core.task();
+        EXPECT_EQ(messages.size(), 1u) << "nothing over the open message";
+    };
+    core.notices.Post(Notice::Of(Notice::Kind::Problem, "trace failed"));
+    core.task();
+    EXPECT_EQ(messages, (std::vector<std::string>{"trace failed", "line fault"}));
 }
 
 TEST_F(Core, TheReleaseTimeIsGivenInSeconds) {

@@ -603,11 +603,11 @@ void frmMain::ShowBackups(BackupsDialog::Mode mode) {
     Present(*backupsDialog_);
 }
 
-void frmMain::RestoreDone(const RestoreResult& result) {
-    // The other outcomes have shown their message already.
-    if (result.outcome != RestoreResult::Outcome::Restored) return;
+void frmMain::NoticeShown(const Notice& notice) {
+    // The core shows the others as critical messages, or has told them already.
+    if (notice.kind != Notice::Kind::Restored) return;
     restoredBox_ = new QMessageBox(QMessageBox::Information, QString::fromLatin1(kProgramTitle),
-                                   QString::fromStdString(result.text), QMessageBox::Ok, this);
+                                   QString::fromStdString(notice.text), QMessageBox::Ok, this);
     restoredBox_->setAttribute(Qt::WA_DeleteOnClose);
     restoredBox_->open();
 }
@@ -615,7 +615,7 @@ void frmMain::RestoreDone(const RestoreResult& result) {
 void frmMain::attach(CalvexCore& core, IMessageBox& box) {
     core_ = &core;
     box_ = &box;
-    core.onRestoreDone([this](const RestoreResult& result) { RestoreDone(result); });
+    core.onNotice([this](const Notice& notice) { NoticeShown(notice); });
     core.portDetail([this](int16_t port, const std::string& device, const std::string& reason) {
         return PortAdvice(GatherPortFacts(
             port, device, reason, deviceSource_ ? deviceSource_() : std::vector<SerialDevice>{},
@@ -729,10 +729,6 @@ void frmMain::txtDispParaText(const std::string& text) {
     QString s = fromBytes(text);
     s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     txtDispPara_->setPlainText(s);
-}
-
-void frmMain::MsgBoxCloneErr(ICloneSequencer&) {
-    core_->MsgBoxCloneErr();
 }
 
 void frmMain::Beep() {

@@ -79,7 +79,6 @@ class frmMain final : public QMainWindow, public IRigWindow {
     void lboConsoleSetFocus() override { lboConsole_->setFocus(); }
     void lblProgressCaption(const std::string& caption) override;
     void txtDispParaText(const std::string& text) override;
-    void MsgBoxCloneErr(ICloneSequencer& seq) override;
     void Beep() override;
     double screenWidth() const override;
     double screenHeight() const override;
@@ -146,7 +145,8 @@ class frmMain final : public QMainWindow, public IRigWindow {
     void SaveImageAs();
     void OpenBackupsFolder();
     void ShowBackups(BackupsDialog::Mode mode);
-    void RestoreDone(const RestoreResult& result);
+    // A notice of the core has been shown (a restore that succeeded is told here).
+    void NoticeShown(const Notice& notice);
     void ShowUserGuide();
     void AskTechnician();
     void ShowReport();
