@@ -83,7 +83,6 @@ void clsIndOp_RigVelka::RigOpFunc_ResetAll() {
     // What went out before the reset is in the radio: the image says so; the rest is dropped.
     SettleSentSoFar();
     outbox.clear();
-    liveIdentified = liveReadAfterIdentify = false;
     // A reset ends a restore under way (a clone error, Connect, another port): it failed. Once
     // its write has begun the radio may hold part of the backup, and the technician must know.
     if (restore) restore->Abandon(*this);
@@ -118,9 +117,7 @@ void clsIndOp_RigVelka::RigOpFunc_ResetAll() {
         lastAdj[k] = -1;
     // Nothing read before belongs to the radio read next.
     readAt.fill(std::nullopt);
-    liveCycle = false;
-    liveNextReading = 0;
-    roundStartedAt.reset();
+    round.Reset();
     history.Clear();
     sweepCurves.Clear();
     opError = false;

@@ -23,6 +23,7 @@
 #include "rig/ProcedureOperation.h"
 #include "rig/PutBackOperation.h"
 #include "rig/ReadingsHistory.h"
+#include "rig/ReadingsRound.h"
 #include "rig/RestoreOperation.h"
 #include "rig/SweepCurve.h"
 #include "rig/VelkaItems.h"
@@ -36,7 +37,8 @@ namespace calvex {
 // main window follows, the dispatch of the three main buttons and the console's event handlers.
 class clsIndOp_RigVelka final : public IConsoleEvents,
                                 private RestoreOperation::Host,
-                                private ProcedureOperation::Host {
+                                private ProcedureOperation::Host,
+                                private ReadingsRound::Host {
   public:
     clsIndOp_RigVelka(ICloneSequencer& seq, clsCmcRadio& radio, clsConsole& console,
                       IRigWindow& window, ITickSource& ticks);
@@ -126,10 +128,8 @@ class clsIndOp_RigVelka final : public IConsoleEvents,
     // The last completed band-pass filter sweep of each filter.
     const SweepCurves& RigVelkaProp_SweepCurves() const { return sweepCurves; }
 
-    // How often a live round starts. Rounds back to back would keep the line busy without end
-    // (each answer asks the next question at once) for values that change slowly: one a
-    // second keeps them "Live" at a fraction of the wakeups.
-    static constexpr int64_t kLiveRoundPeriodMs = 1000;
+    // How often a live round starts (see ReadingsRound).
+    static constexpr int64_t kLiveRoundPeriodMs = ReadingsRound::kLivePeriodMs;
 
     // The task's states (opState). The cycle runs CycleStart..CycleEnd again and again; the
     // twelve readings are FirstReading..LastReading, in the order of the round.
@@ -179,12 +179,9 @@ class clsIndOp_RigVelka final : public IConsoleEvents,
     // The task's pieces.
     void RunTask();
     bool RunState(int16_t& next);
-    // A reading state (4..15) of a cycle whose readings are live ones.
-    bool LiveReadingState(int16_t n, int16_t& next);
-    // A live round may read now: on, and nothing the technician started is waiting.
-    bool LiveRoundAllowed() const;
-    // A live round is due: one was interrupted, or the last began a period ago.
-    bool LiveRoundDue() const;
+    // What a round of readings does through this class (ReadingsRound::Host).
+    bool LiveRoundAllowed() const override;
+    void StartIdentification() override { Started(myCln3Seq.easyConfirmIdentity()); }
     bool AdjustmentPending() const;
     // Tells the window the age of each list's values when its text has changed.
     void ReportReadingsAges();
@@ -229,7 +226,7 @@ class clsIndOp_RigVelka final : public IConsoleEvents,
     bool ReadAdjustMonitor(int16_t r, bool first);
     bool ReadReading(int16_t list, const ReadingRow& row, int16_t& last, int16_t r, bool first);
     // Reading n (0..11) of the task's round: the A/D list, then the D/A list.
-    bool ReadRoundReading(int16_t n, bool first);
+    bool ReadRoundReading(int16_t n, bool first) override;
 
     // The running procedure's step, once per cycle: the task's advance flag.
     bool RunProcedureStep();
@@ -269,22 +266,15 @@ class clsIndOp_RigVelka final : public IConsoleEvents,
     bool opFirst = true;
     bool opError = false;
     bool reloadRequest = false;
-    bool reloadCycle = false;
     bool dispParaRequest = false;
     std::string answerPrefix;
     int32_t waitE8Ms = 0;
     std::array<int16_t, 5> lastMon{};
     std::array<int16_t, 9> lastAdj{};
 
-    // Live readings: the option, whether this cycle's readings are live ones (cut short when
-    // the technician acts, unlike an F5 round), and the reading the next live round starts at.
-    // An interrupted round resumes where it stopped rather than from the top, so that keys
-    // pressed every few hundred milliseconds cannot keep the "[D/A]" list from ever being read.
+    // Live readings: the option, and this cycle's round of readings (Reload or live).
     bool liveReadings = false;
-    bool liveCycle = false;
-    int16_t liveNextReading = 0;
-    // When the last round (live or F5) began, on clock.
-    std::optional<int64_t> roundStartedAt;
+    ReadingsRound round;
     // When each reading last completed, on clock; none since Connect.
     std::array<std::optional<int64_t>, kReadingCount> readAt{};
     // What the window was last told of each list's age, and what it was computed from.
@@ -352,9 +342,6 @@ class clsIndOp_RigVelka final : public IConsoleEvents,
     // Queued by the step under way, then on the line until counted.
     std::vector<Adjustment> outbox;
     std::vector<Adjustment> inFlight;
-    // A live cycle identifies the radio before its first reading, then reads.
-    bool liveIdentified = false;
-    bool liveReadAfterIdentify = false;
 };
 
 // Where "Const.ini" is looked for, in this order: the current directory cwd, then the user's

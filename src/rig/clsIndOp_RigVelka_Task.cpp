@@ -105,10 +105,7 @@ bool clsIndOp_RigVelka::RunState(int16_t& next) {
             PrepareAfterRead();
             return true;
         case kStateCycleStart:
-            reloadCycle = reloadRequest;
-            reloadRequest = false;
-            liveIdentified = liveReadAfterIdentify = false;
-            liveCycle = !reloadCycle && LiveRoundAllowed() && LiveRoundDue();
+            round.Begin(std::exchange(reloadRequest, false), LiveRoundAllowed(), clock.Last());
             return true;
         case kStateFirstReading:
         case kStateFirstReading + 1:
@@ -123,13 +120,16 @@ bool clsIndOp_RigVelka::RunState(int16_t& next) {
         case kStateFirstReading + 10:
         case kStateLastReading: {
             const auto n = static_cast<int16_t>(opState - kStateFirstReading);
-            if (liveCycle) return LiveReadingState(n, next);
-            if (!reloadCycle) return true;
-            if (n == 0 && opFirst) roundStartedAt = clock.Last();
-            const bool done = ReadRoundReading(n, opFirst);
-            // An F5 round is a whole round: the next live round starts from the top.
-            if (done) liveNextReading = static_cast<int16_t>((n + 1) % kReadingCount);
-            return done;
+            switch (round.Run(*this, n, opFirst, clock.Last())) {
+                case ReadingsRound::Step::Waiting:
+                    return false;
+                case ReadingsRound::Step::Done:
+                    return true;
+                case ReadingsRound::Step::CutShort:
+                    next = kStateSendChanged;
+                    return true;
+            }
+            return false;
         }
         case kStateSendChanged:
             return SendChangedItems();
@@ -298,42 +298,10 @@ bool clsIndOp_RigVelka::AdjustmentUnderWay(int32_t adr) const {
            std::any_of(inFlight.begin(), inFlight.end(), at);
 }
 
-bool clsIndOp_RigVelka::LiveReadingState(int16_t n, int16_t& next) {
-    // A new request is about to go out: on the state's first tick, or once the round's
-    // identification has ended.
-    const bool request = opFirst || std::exchange(liveReadAfterIdentify, false);
-    if (request) {
-        // Checked before each new request only: a reading on the line is let finish, so what
-        // the technician started waits one exchange at most.
-        if (!LiveRoundAllowed()) {
-            liveCycle = false;
-            next = kStateSendChanged;
-            return true;
-        }
-        if (n < liveNextReading) return true;  // read earlier in this round
-        if (n == 0 && opFirst) roundStartedAt = clock.Last();
-        // Readings carry only model and sub code: the radio on the line is identified in full
-        // before its readings are shown as the connected radio's.
-        if (!liveIdentified) {
-            liveIdentified = liveReadAfterIdentify = true;
-            Started(myCln3Seq.easyConfirmIdentity());
-            return false;
-        }
-    }
-    const bool done = ReadRoundReading(n, request);
-    if (done) liveNextReading = static_cast<int16_t>((n + 1) % kReadingCount);
-    return done;
-}
-
 bool clsIndOp_RigVelka::LiveRoundAllowed() const {
     return liveReadings && RigVelkaProp_EditEnabled() && !dispParaRequest && !procedure &&
            !RigVelkaProp_Restoring() && !RigVelkaProp_PuttingBack() && !connectAfterPutBack &&
            !portAfterPutBack && !AdjustmentPending();
-}
-
-bool clsIndOp_RigVelka::LiveRoundDue() const {
-    return liveNextReading != 0 || !roundStartedAt ||
-           clock.Last() - *roundStartedAt >= kLiveRoundPeriodMs;
 }
 
 bool clsIndOp_RigVelka::AdjustmentPending() const {
