@@ -16,6 +16,7 @@
 #include "link/clsCmcTick.h"
 #include "memory/clsCmcRadio.h"
 #include "memory/clsIndEep_RigVelka.h"
+#include "rig/AdjustmentQueue.h"
 #include "rig/IRigBackups.h"
 #include "rig/IRigWindow.h"
 #include "rig/ImageComparison.h"
@@ -218,8 +219,6 @@ class clsIndOp_RigVelka final : public IConsoleEvents,
     // The same while the operation may still be under way (a reset ends it): what has gone out
     // so far is in the radio.
     void SettleSentSoFar();
-    // An adjustment of the image byte at adr is queued or on the line.
-    bool AdjustmentUnderWay(int32_t adr) const;
 
     // Live readings: done once the answer has been taken (or found bad, setting opError).
     bool ReadMonitor(int16_t r, bool first) override;
@@ -331,17 +330,8 @@ class clsIndOp_RigVelka final : public IConsoleEvents,
     };
     std::array<LevelsAsRead, kVelkaItems.size()> levelsAsRead{};
 
-    // One adjustment command for the radio, and what the program takes from it once it has gone
-    // out whole: the image byte, the channel the radio is now on.
-    struct Adjustment {
-        int16_t command = 0;
-        int16_t value = 0;
-        int32_t imageAdr = -1;
-        int16_t channel = -1;
-    };
-    // Queued by the step under way, then on the line until counted.
-    std::vector<Adjustment> outbox;
-    std::vector<Adjustment> inFlight;
+    // The adjustment commands queued by the step under way, then on the line until counted.
+    AdjustmentQueue adjustments;
 };
 
 // Where "Const.ini" is looked for, in this order: the current directory cwd, then the user's

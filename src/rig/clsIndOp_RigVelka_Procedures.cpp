@@ -18,7 +18,7 @@ void clsIndOp_RigVelka::PutBackTrial() {
     std::vector<TrialByte> changed;
     for (const TrialByte& b : procedure->trialBytes()) {
         // A trial value still on the line may reach the radio: it goes back too.
-        if (ee.ReadByte(b.adr) == b.original && !AdjustmentUnderWay(b.adr)) continue;
+        if (ee.ReadByte(b.adr) == b.original && !adjustments.UnderWay(b.adr)) continue;
         // The image follows as each value goes back out.
         changed.push_back(b);
     }

@@ -45,7 +45,7 @@ void clsIndOp_RigVelka::RunTask() {
     // The commands on the line have ended: the image takes what reached the radio.
     SettleSent();
     FlushOutbox();
-    if (myCln3Seq.OpRunning() || !outbox.empty()) return;
+    if (myCln3Seq.OpRunning() || !adjustments.empty()) return;
     if (opTick.counter() >= 1) return;
     // What a stopped procedure tried goes back before anything else reaches the radio.
     if (RigVelkaProp_PuttingBack() || connectAfterPutBack || portAfterPutBack) {
@@ -223,7 +223,7 @@ bool clsIndOp_RigVelka::SendChangedItems() {
                 w == asRead.wide && r == asRead.ratio ? asRead.narrow : NarrowLevel(w, r);
             SendE8(ratio->narrowCommand, n, ratio->narrowAdr);
         }
-        if (!outbox.empty()) return false;
+        if (!adjustments.empty()) return false;
     }
     return true;
 }
@@ -255,7 +255,7 @@ void clsIndOp_RigVelka::UpdateMainControls() {
 }
 
 void clsIndOp_RigVelka::SendE8(int16_t command, int16_t value, int32_t imageAdr) {
-    outbox.push_back({.command = command, .value = value, .imageAdr = imageAdr});
+    adjustments.Queue({.command = command, .value = value, .imageAdr = imageAdr});
 }
 
 void clsIndOp_RigVelka::Started(int16_t result) {
@@ -265,14 +265,7 @@ void clsIndOp_RigVelka::Started(int16_t result) {
 }
 
 void clsIndOp_RigVelka::FlushOutbox() {
-    // The commands on the line are counted first.
-    if (outbox.empty() || !inFlight.empty()) return;
-    std::vector<std::string> frames;
-    frames.reserve(outbox.size());
-    for (const Adjustment& a : outbox)
-        frames.push_back(E8DataText(a.command, a.value));
-    if (myCln3Seq.easySendE8Frames(frames) != 0) return;
-    inFlight.swap(outbox);  // inFlight was empty, so the outbox is empty again
+    adjustments.Flush(myCln3Seq);
 }
 
 void clsIndOp_RigVelka::SettleSent() {
@@ -280,22 +273,7 @@ void clsIndOp_RigVelka::SettleSent() {
 }
 
 void clsIndOp_RigVelka::SettleSentSoFar() {
-    if (inFlight.empty()) return;
-    const std::size_t sent = std::min(myCln3Seq.e8FramesSent(), inFlight.size());
-    for (std::size_t k = 0; k < sent; ++k) {
-        const Adjustment& a = inFlight[k];
-        if (a.imageAdr >= 0) {
-            myRadio.eepImage.WriteByte(a.imageAdr, static_cast<uint8_t>(a.value & 0xFF));
-        }
-        if (a.channel >= 0) curChannel = a.channel;
-    }
-    inFlight.clear();
-}
-
-bool clsIndOp_RigVelka::AdjustmentUnderWay(int32_t adr) const {
-    const auto at = [adr](const Adjustment& a) { return a.imageAdr == adr; };
-    return std::any_of(outbox.begin(), outbox.end(), at) ||
-           std::any_of(inFlight.begin(), inFlight.end(), at);
+    if (const auto channel = adjustments.Settle(myCln3Seq, myRadio.eepImage)) curChannel = *channel;
 }
 
 bool clsIndOp_RigVelka::LiveRoundAllowed() const {
