@@ -65,6 +65,12 @@ void SweepCurves::Clear() {
     if (had) ++serial_;
 }
 
+void SweepCurves::Adopt(const SweepCurves& other) {
+    Abandon();
+    last_ = other.last_;
+    ++serial_;
+}
+
 const SweepCurve& SweepCurves::Last(int16_t filter) const {
     CheckFilter(filter);
     return last_[static_cast<std::size_t>(filter)];

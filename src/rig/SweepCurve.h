@@ -49,6 +49,9 @@ class SweepCurves {
     void Abandon();
     // Another radio, or none: no curve is kept.
     void Clear();
+    // The last completed sweeps become other's (a radio whose visit goes on); what was being
+    // recorded is forgotten.
+    void Adopt(const SweepCurves& other);
 
     // The last completed sweep of filter (0 or 1); std::out_of_range otherwise.
     const SweepCurve& Last(int16_t filter) const;

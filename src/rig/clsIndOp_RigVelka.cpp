@@ -119,7 +119,6 @@ void clsIndOp_RigVelka::RigOpFunc_ResetAll() {
     readAt.fill(std::nullopt);
     round.Reset();
     history.Clear();
-    sweepCurves.Clear();
     opError = false;
     RigOpFunc_FormResource();
 

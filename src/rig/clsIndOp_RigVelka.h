@@ -126,8 +126,10 @@ class clsIndOp_RigVelka final : public IConsoleEvents,
     std::optional<int64_t> RigVelkaProp_ReadAt(int16_t list) const;
     // The readings of the last five minutes, for a chart over time.
     const ReadingsHistory& RigVelkaProp_ReadingsHistory() const { return history; }
-    // The last completed band-pass filter sweep of each filter.
+    // The last completed band-pass filter sweep of each filter. They outlive a reset: the
+    // program gives the radio read at Connect its own (RigOpFunc_SweepCurves).
     const SweepCurves& RigVelkaProp_SweepCurves() const { return sweepCurves; }
+    void RigOpFunc_SweepCurves(const SweepCurves& curves) { sweepCurves.Adopt(curves); }
 
     // How often a live round starts (see ReadingsRound).
     static constexpr int64_t kLiveRoundPeriodMs = ReadingsRound::kLivePeriodMs;

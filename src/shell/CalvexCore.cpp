@@ -124,9 +124,6 @@ void CalvexCore::loadData(clsCmcProfileIO& prof) {
 void CalvexCore::Click(int16_t index) {
     if (index == 0) {
         trace.begin(backups.clock().utcSeconds());
-        // A new visit: what the next verified read finds is where the report starts.
-        visitFound_.reset();
-        visitBackups_.clear();
     }
     rig.RigOpFunc_ClickCmd00(index);
 }
@@ -170,15 +167,27 @@ std::optional<std::string> CalvexCore::verifiedRead(const clsCmcEeprom& image,
     // The identification answer is the one this read began with.
     const auto saved =
         backups.SaveAfterRead(seq.ansInfo(), image.ReadBlock(0, kBackupImageSize), origin);
-    if (origin == BackupOrigin::Connect && !visitFound_) {
-        visitFound_ = image.ReadBlock(0, kBackupImageSize);
+    if (origin == BackupOrigin::Connect && seq.ansInfo() != visitKey_) {
+        // Another radio than the visit's under way: that visit keeps its sweeps, and this radio's
+        // visit (new, or one earlier in this run) goes on with its own.
+        if (!visitKey_.empty()) visits_[visitKey_].sweeps.Adopt(rig.RigVelkaProp_SweepCurves());
+        visitKey_ = seq.ansInfo();
+        const auto [visit, isNew] = visits_.try_emplace(visitKey_);
+        if (isNew) visit->second.found = image.ReadBlock(0, kBackupImageSize);
+        rig.RigOpFunc_SweepCurves(visit->second.sweeps);
     }
     if (saved.outcome == BackupKeeper::Saved::Failed) return std::nullopt;
     // Another unit's memory is no part of this radio's visit, nor of its report.
     if (saved.outcome == BackupKeeper::Saved::New && origin != BackupOrigin::OtherUnit) {
-        visitBackups_.push_back(saved.name);
+        if (auto v = visits_.find(visitKey_); v != visits_.end())
+            v->second.backups.push_back(saved.name);
     }
     return saved.name;
+}
+
+const CalvexCore::Visit* CalvexCore::CurrentVisit() const {
+    const auto v = visits_.find(visitKey_);
+    return v != visits_.end() ? &v->second : nullptr;
 }
 
 ImageComparison CalvexCore::CompareWithBackup(const BackupRecord& record) const {
@@ -189,16 +198,17 @@ ImageComparison CalvexCore::CompareWithBackup(const BackupRecord& record) const 
 
 ServiceReport CalvexCore::ReportOfVisit(ServiceVisit facts) const {
     clsCmcEeprom found;
-    if (visitFound_) found.WriteBlock(0, *visitFound_);
+    const Visit* visit = CurrentVisit();
+    if (visit != nullptr) found.WriteBlock(0, visit->found);
     const BackupIdentity id = ConnectedIdentity();
     facts.model = id.model;
     facts.sub = id.sub;
     facts.serial = id.serial;
-    facts.found = visitFound_ ? &found : nullptr;
+    facts.found = visit != nullptr ? &found : nullptr;
     facts.left = &radio.eepImage;
     facts.items = rig.RigVelkaOp_ComparedItems();
     facts.sweeps = rig.RigVelkaProp_SweepCurves();
-    facts.backups = visitBackups_;
+    facts.backups = visit != nullptr ? visit->backups : std::vector<std::string>{};
     return BuildServiceReport(facts);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -74,10 +75,24 @@ class CalvexCore final : public IComHost,
         technicianKeyUsed_ = true;
     }
 
-    // This visit: from the last Connect, the verified read it made (the values found) and the
-    // backups made since. The report compares the program's image with what was found.
-    const std::optional<std::string>& VisitFound() const { return visitFound_; }
-    const std::vector<std::string>& VisitBackups() const { return visitBackups_; }
+    // A visit is one radio (its whole identification answer) from its first verified read at
+    // Connect in this run of the program: what that read found, the backups made since and its
+    // last sweeps. Connect again on the same radio goes on with its visit; another radio has a
+    // visit of its own, and the earlier one is kept for when that radio is read again.
+    struct Visit {
+        std::string found;
+        std::vector<std::string> backups;
+        // Its sweeps while another radio is read (the transceiver class holds the current
+        // radio's).
+        SweepCurves sweeps;
+    };
+    // The visit under way: of the radio read last at Connect; none before the first.
+    const Visit* CurrentVisit() const;
+    // What the visit under way found; none before the first Connect.
+    std::optional<std::string> VisitFound() const {
+        const Visit* v = CurrentVisit();
+        return v != nullptr ? std::optional<std::string>(v->found) : std::nullopt;
+    }
     // The visit's report: identity, items found and left, TXF and sweeps, the readings, the
     // backups; the desktop adds the texts it knows (times, technician, constants).
     ServiceReport ReportOfVisit(ServiceVisit facts) const;
@@ -194,8 +209,9 @@ class CalvexCore final : public IComHost,
     bool liveKeyUsed_ = false;
     std::string technician_;
     bool technicianKeyUsed_ = false;
-    std::optional<std::string> visitFound_;
-    std::vector<std::string> visitBackups_;
+    // Every visit of this run, by the radio's whole identification answer.
+    std::map<std::string, Visit> visits_;
+    std::string visitKey_;
     std::function<void()> onTaskDone_;
     PortDetail portDetail_;
     std::function<void(const Notice&)> onNotice_;

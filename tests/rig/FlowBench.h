@@ -142,6 +142,16 @@ class FlowBench : public IMessageBox {
         return done();
     }
 
+    // The technician moves the cable to unit: it and the radio on the line change places.
+    void moveCableTo(velka::Transceiver& unit) {
+        const std::string image = radio.image();
+        const std::string serial = radio.serial();
+        radio.lineCut(peer.nowMs());
+        radio.image(unit.image());
+        radio.serial(unit.serial());
+        unit.image(image);
+        unit.serial(serial);
+    }
     int16_t state() { return Access::opState(rig); }
     int16_t procStep() { return Access::procStep(rig); }
     bool anyChanged() {

@@ -35,16 +35,6 @@ class SafetyFlow : public FlowBench, public ::testing::Test {
         onHeard = [this](const std::string& frame) { heard.push_back(CommandOf(frame)); };
     }
 
-    // The technician moves the cable to unit: it and the radio on the line change places.
-    void moveCableTo(velka::Transceiver& unit) {
-        const std::string image = radio.image();
-        const std::string serial = radio.serial();
-        radio.lineCut(peer.nowMs());
-        radio.image(unit.image());
-        radio.serial(unit.serial());
-        unit.image(image);
-        unit.serial(serial);
-    }
     bool settled() {
         return !rig.RigVelkaProp_PuttingBack() && !core.seq.OpRunning() &&
                (state() == 0 || state() == 19 || state() == 20);

@@ -81,6 +81,53 @@ std::set<std::string> Changed(const ServiceReport& r) {
     return names;
 }
 
+// A visit is one radio from its first Connect: Connect again goes on with it (what was found,
+// the backups, the sweeps), another radio has its own, and the first is there again when its
+// radio is read again.
+TEST(ServiceReport, AVisitGoesOnAcrossConnectAndEachRadioHasItsOwn) {
+    FlowBench b;
+    ASSERT_TRUE(b.connect());
+    const int16_t power = b.console.Value(FlowBench::kPowerHi);
+    b.console.UpDown(FlowBench::kPowerHi, -3);
+    b.enter(FlowBench::kBpfT1);
+    ASSERT_TRUE(b.tickUntil([&] { return b.procStep() != 0; }));
+    ASSERT_TRUE(b.tickUntil([&] { return b.procStep() == 0; }, 20000));
+    const std::set<std::string> changed{"Power(Hi)", "BPF T1"};
+    const auto powerFound = [](const ServiceReport& r) {
+        for (const auto& item : r.items) {
+            if (item.name == "Power(Hi)") return item.found;
+        }
+        return std::string();
+    };
+
+    b.core.Click(0);  // Connect again, as every error message asks
+    ASSERT_TRUE(b.tickUntil([&] { return b.state() == 19 && !b.anyChanged(); }));
+    ServiceReport r = b.core.ReportOfVisit({});
+    EXPECT_EQ(Changed(r), changed);
+    EXPECT_EQ(powerFound(r), std::to_string(power));
+    EXPECT_EQ(r.sweeps.size(), 1u);
+    EXPECT_EQ(r.backups.size(), 2u) << "the two reads at Connect, each its own memory";
+
+    velka::Transceiver other(testing::RandomImage(3));
+    other.serial("BBBB2222");
+    b.moveCableTo(other);
+    b.core.Click(0);
+    ASSERT_TRUE(b.tickUntil([&] { return b.state() == 19 && !b.anyChanged(); }));
+    r = b.core.ReportOfVisit({});
+    EXPECT_TRUE(Changed(r).empty());
+    EXPECT_TRUE(r.sweeps.empty());
+    EXPECT_EQ(r.backups.size(), 1u);
+    EXPECT_NE(r.title.find("serial BBBB2222"), std::string::npos) << r.title;
+
+    b.moveCableTo(other);  // the first radio again
+    b.core.Click(0);
+    ASSERT_TRUE(b.tickUntil([&] { return b.state() == 19 && !b.anyChanged(); }));
+    r = b.core.ReportOfVisit({});
+    EXPECT_EQ(Changed(r), changed);
+    EXPECT_EQ(powerFound(r), std::to_string(power));
+    EXPECT_EQ(r.sweeps.size(), 1u);
+}
+
 TEST(ServiceReport, AVisitNamesWhatChangedFoundAndLeftAndTheSweep) {
     FlowBench b;
     b.core.Click(0);  // Connect
