@@ -4,6 +4,10 @@
 
 namespace calvex {
 
+std::string RadioName(const std::string& model, const std::string& sub, const std::string& serial) {
+    return "Velka " + model + "/" + sub + ", serial " + serial;
+}
+
 namespace {
 
 std::string trimmed(const std::string& s) {
@@ -29,7 +33,7 @@ int ServiceReport::changedItems() const {
 
 ServiceReport BuildServiceReport(const ServiceVisit& v) {
     ServiceReport r;
-    r.title = "Service report: Velka " + v.model + "/" + v.sub + ", serial " + v.serial;
+    r.title = "Service report: " + RadioName(v.model, v.sub, v.serial);
     r.fileStem = "service-report-" + v.serial;
     if (v.foundFrom.empty()) {
         r.header = {

@@ -11,6 +11,10 @@
 
 namespace calvex {
 
+// A radio as the technician knows it, the same in the window's title and the report's:
+// "Velka 2601/0100, serial AAAA1111".
+std::string RadioName(const std::string& model, const std::string& sub, const std::string& serial);
+
 // What a service visit's report is made of. The desktop gathers the texts (times in its
 // locale, the checksum); the images are the verified read at Connect and the program's image
 // now.

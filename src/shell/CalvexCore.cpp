@@ -62,6 +62,8 @@ CalvexCore::CalvexCore(ISerialControl& port, ITickSource& ticks, IMessageBox& bo
     line.cln3D().Reset();
     com.Reset();
 
+    comparedItems_ = rig.RigVelkaOp_ComparedItems();
+
     // The main window's initialisation; the settings file may override both.
     ComPortNo(1);
     ComAutoRelease(0);
@@ -90,6 +92,7 @@ void CalvexCore::saveData(clsCmcProfileIO& prof) const {
     if (traceKeyUsed_) prof.saveData("WireTrace", int32_t{trace.enabled() ? 1 : 0});
     if (liveKeyUsed_) prof.saveData("LiveReadings", int32_t{LiveReadings() ? 1 : 0});
     if (technicianKeyUsed_) prof.saveData("Technician", technician_);
+    if (showFoundKeyUsed_) prof.saveData("ShowFoundValues", int32_t{showFound_ ? 1 : 0});
 }
 
 void CalvexCore::loadData(clsCmcProfileIO& prof) {
@@ -114,6 +117,10 @@ void CalvexCore::loadData(clsCmcProfileIO& prof) {
     prof.loadData("LiveReadings", v, int32_t{-1});
     rig.RigOpFunc_LiveReadings(std::get<int32_t>(v) == 1);
     liveKeyUsed_ = std::get<int32_t>(v) != -1;
+    v = int32_t{-1};
+    prof.loadData("ShowFoundValues", v, int32_t{-1});
+    showFound_ = std::get<int32_t>(v) != 0;
+    showFoundKeyUsed_ = std::get<int32_t>(v) != -1;
     ProfileValue name = std::string();
     if (prof.loadData("Technician", name, std::string())) {
         technician_ = std::get<std::string>(name);
@@ -173,7 +180,10 @@ std::optional<std::string> CalvexCore::verifiedRead(const clsCmcEeprom& image,
         if (!visitKey_.empty()) visits_[visitKey_].sweeps.Adopt(rig.RigVelkaProp_SweepCurves());
         visitKey_ = seq.ansInfo();
         const auto [visit, isNew] = visits_.try_emplace(visitKey_);
-        if (isNew) visit->second.found = image.ReadBlock(0, kBackupImageSize);
+        if (isNew) {
+            visit->second.found = image.ReadBlock(0, kBackupImageSize);
+            visit->second.foundImage.WriteBlock(0, visit->second.found);
+        }
         rig.RigOpFunc_SweepCurves(visit->second.sweeps);
     }
     if (saved.outcome == BackupKeeper::Saved::Failed) return std::nullopt;
@@ -188,6 +198,24 @@ std::optional<std::string> CalvexCore::verifiedRead(const clsCmcEeprom& image,
 const CalvexCore::Visit* CalvexCore::CurrentVisit() const {
     const auto v = visits_.find(visitKey_);
     return v != visits_.end() ? &v->second : nullptr;
+}
+
+std::optional<int16_t> CalvexCore::ChangedFromFound(int16_t i) const {
+    const Visit* visit = CurrentVisit();
+    if (visit == nullptr || !rig.RigVelkaProp_EditEnabled() || i < 0 ||
+        static_cast<std::size_t>(i) >= comparedItems_.size() || i >= console.ListCount()) {
+        return std::nullopt;
+    }
+    const auto found =
+        ComparedItemValue(visit->foundImage, comparedItems_[static_cast<std::size_t>(i)]);
+    if (!found || *found == console.Value(i)) return std::nullopt;
+    return found;
+}
+
+std::string CalvexCore::ConnectedRadioName() const {
+    const BackupIdentity id = ConnectedIdentity();
+    if (rig.RigVelkaProp_ConnectedIdentity().empty()) return {};
+    return RadioName(id.model, id.sub, id.serial);
 }
 
 ImageComparison CalvexCore::CompareWithBackup(const BackupRecord& record) const {

@@ -81,6 +81,8 @@ class CalvexCore final : public IComHost,
     // visit of its own, and the earlier one is kept for when that radio is read again.
     struct Visit {
         std::string found;
+        // The same as an image, as the console's items read it.
+        clsCmcEeprom foundImage;
         std::vector<std::string> backups;
         // Its sweeps while another radio is read (the transceiver class holds the current
         // radio's).
@@ -88,6 +90,20 @@ class CalvexCore final : public IComHost,
     };
     // The visit under way: of the radio read last at Connect; none before the first.
     const Visit* CurrentVisit() const;
+    // While connected: the value console item i had as found at the visit's first read, when
+    // the console shows another now; none when it shows the found value, or the item has no
+    // value of its own (the channel selection, the procedures).
+    std::optional<int16_t> ChangedFromFound(int16_t i) const;
+    // View > Found values: changed console lines show their found value (saved; on unless the
+    // technician turns it off).
+    bool ShowFoundValues() const { return showFound_; }
+    void ShowFoundValues(bool on) {
+        showFound_ = on;
+        showFoundKeyUsed_ = true;
+    }
+    // The radio the console shows, as the technician knows it: "Velka 2601/0100, serial
+    // AAAA1111"; empty while not connected.
+    std::string ConnectedRadioName() const;
     // What the visit under way found; none before the first Connect.
     std::optional<std::string> VisitFound() const {
         const Visit* v = CurrentVisit();
@@ -212,6 +228,10 @@ class CalvexCore final : public IComHost,
     // Every visit of this run, by the radio's whole identification answer.
     std::map<std::string, Visit> visits_;
     std::string visitKey_;
+    // The console's items as an image holds them (their table never changes).
+    std::vector<ComparedItem> comparedItems_;
+    bool showFound_ = true;
+    bool showFoundKeyUsed_ = false;
     std::function<void()> onTaskDone_;
     PortDetail portDetail_;
     std::function<void(const Notice&)> onNotice_;

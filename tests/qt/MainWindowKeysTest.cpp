@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DesktopBench.h"
+#include "base/Common.h"
 
 namespace calvex {
 namespace {
@@ -101,6 +102,42 @@ TEST_F(ConnectedDesktop, ReturnKeypadEnterAndTheKeypadSeparatorPressEnterOnTheLi
         EXPECT_FALSE(RigVelkaTestAccess::dispParaRequest(d.core.rig)) << "no button was pressed";
     }
     d.core.console.flgEnterOn(item, false);
+}
+
+// The title names the radio the console shows; a changed line carries its found value, for the
+// eye and for a screen reader, until it is set back or View > Found values is turned off.
+TEST_F(ConnectedDesktop, TheTitleNamesTheRadioAndChangedLinesTheirFoundValue) {
+    d.tick();
+    EXPECT_TRUE(
+        d.window.windowTitle().endsWith(QStringLiteral(" \u2013 Velka 2601/0100, serial ") +
+                                        QString::fromStdString(d.core.ConnectedIdentity().serial)))
+        << d.window.windowTitle().toStdString();
+    const int power = d.line(" Power(Hi)");
+    ASSERT_GE(power, 0);
+    const auto mark = [&](int row) {
+        return list->item(row)->data(ConsoleListWidget::kMarkRole).toString();
+    };
+    EXPECT_EQ(mark(power), QString());
+    list->setCurrentRow(power);
+    QTest::keyClick(list, Qt::Key_Right);
+    d.tick();
+    EXPECT_EQ(mark(power), QStringLiteral("found 210"));
+    EXPECT_EQ(list->item(power)->data(Qt::AccessibleTextRole).toString(),
+              list->item(power)->text() + QStringLiteral(", found 210"));
+    EXPECT_EQ(mark(power + 1), QString()) << "only the changed line";
+
+    d.core.ShowFoundValues(false);
+    d.tick();
+    EXPECT_EQ(mark(power), QString());
+    d.core.ShowFoundValues(true);
+    QTest::keyClick(list, Qt::Key_Left);  // back to the value found
+    d.tick();
+    EXPECT_EQ(mark(power), QString());
+    EXPECT_FALSE(list->item(power)->data(Qt::AccessibleTextRole).isValid());
+
+    d.core.Click(0);  // Connect: nothing is connected until the read is done
+    d.tick();
+    EXPECT_EQ(d.window.windowTitle(), QString::fromLatin1(kProgramTitle));
 }
 
 TEST_F(ConnectedDesktop, F5InTheListReloadsAndTheListStillGetsTheKey) {

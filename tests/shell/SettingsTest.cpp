@@ -314,6 +314,34 @@ TEST(SettingsOptions, TheWireTraceAndLiveReadingsAreSavedOnceUsedAndReadBack) {
     }
 }
 
+// View > Found values is on unless turned off, and saved once the technician has used it.
+TEST(SettingsOptions, FoundValuesAreShownUnlessTurnedOff) {
+    struct Case {
+        const char* file;
+        bool use;  // the technician turns it off, then on again
+        bool on;
+        const char* savedValue;
+    } cases[] = {
+        {"[OPTION]\nComPort=2\n", false, true, "<none>"},
+        {"[OPTION]\nComPort=2\n", true, true, "1"},
+        {"[OPTION]\nShowFoundValues=0\n", false, false, "0"},
+        {"[OPTION]\nShowFoundValues=1\n", false, true, "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        SettingsBench bench;
+        SettingsBench::write(bench.besideExe(), c.file);
+        bench.core.LoadProfile();
+        EXPECT_EQ(bench.core.ShowFoundValues(), c.on);
+        if (c.use) {
+            bench.core.ShowFoundValues(false);
+            bench.core.ShowFoundValues(true);
+        }
+        bench.core.SaveProfile();
+        EXPECT_EQ(saved(bench.besideExe(), "ShowFoundValues"), c.savedValue);
+    }
+}
+
 TEST(SettingsOptions, TheTechnicianIsSavedOnceNamedAndReadBack) {
     SettingsBench first;
     SettingsBench::write(first.besideExe(), "[OPTION]\nComPort=2\n");

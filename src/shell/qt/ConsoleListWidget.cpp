@@ -1,6 +1,7 @@
 #include "shell/qt/ConsoleListWidget.h"
 
 #include <QKeyEvent>
+#include <QPainter>
 
 namespace calvex {
 
@@ -42,6 +43,40 @@ void ConsoleListWidget::keyPressEvent(QKeyEvent* event) {
 void ConsoleListWidget::focusInEvent(QFocusEvent* event) {
     QListWidget::focusInEvent(event);
     if (currentRow() < 0 && count() > 0) setCurrentRow(0);
+}
+
+void ConsoleListWidget::setMark(int i, const QString& mark) {
+    QListWidgetItem* line = item(i);
+    if (line == nullptr) return;
+    if (line->data(kMarkRole).toString() != mark) line->setData(kMarkRole, mark);
+    const QVariant spoken = mark.isEmpty() ? QVariant() : QVariant(line->text() + ", " + mark);
+    if (line->data(Qt::AccessibleTextRole) != spoken) line->setData(Qt::AccessibleTextRole, spoken);
+}
+
+void ConsoleMarkDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const {
+    QStyledItemDelegate::paint(painter, option, index);
+    const QString mark = index.data(ConsoleListWidget::kMarkRole).toString();
+    if (mark.isEmpty()) return;
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    QFont font = opt.font;
+    font.setBold(true);
+    const QFontMetrics metrics(opt.font);
+    const int margin = opt.widget != nullptr
+                           ? opt.widget->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1
+                           : 3;
+    QRect place = opt.rect;
+    place.setLeft(opt.rect.left() + margin + metrics.horizontalAdvance(opt.text) +
+                  metrics.horizontalAdvance(QStringLiteral("  ")));
+    const bool selected = (opt.state & QStyle::State_Selected) != 0;
+    painter->save();
+    painter->setFont(font);
+    // Amber on the list, the selection's own text colour on a selected line.
+    painter->setPen(selected ? opt.palette.color(QPalette::HighlightedText) : QColor(170, 85, 0));
+    painter->drawText(place, Qt::AlignLeft | Qt::AlignVCenter,
+                      QString(QChar(0x00AB)) + QChar(' ') + mark);
+    painter->restore();
 }
 
 }  // namespace calvex

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QListWidget>
+#include <QStyledItemDelegate>
 #include <functional>
 
 namespace calvex {
@@ -17,9 +18,23 @@ class ConsoleListWidget final : public QListWidget {
     std::function<void(int index, int step)> onUpDown;
     std::function<void(int index)> onEnter;
 
+    // A line's mark, drawn after its text: "found 210" on a line whose value was changed.
+    static constexpr int kMarkRole = Qt::UserRole + 1;
+    // Sets line i's mark (empty: none); a screen reader hears it after the line's text.
+    void setMark(int i, const QString& mark);
+
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+};
+
+// Draws a console line as the list does, then its mark after the text, apart and in bold, so that
+// a changed line reads at a glance.
+class ConsoleMarkDelegate final : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
 };
 
 }  // namespace calvex

@@ -135,6 +135,7 @@ void frmMain::BuildControls() {
     }
     lboConsole_ = new ConsoleListWidget(fra01_[1]);
     lboConsole_->setSelectionMode(QAbstractItemView::SingleSelection);
+    lboConsole_->setItemDelegate(new ConsoleMarkDelegate(lboConsole_));
     consoleBox_ = std::make_unique<QtListBox>(*lboConsole_);
     lboConsole_->onUpDown = [this](int i, int step) {
         Guard([&] { core_->console.UpDown(static_cast<int16_t>(i), static_cast<int16_t>(step)); });
@@ -248,6 +249,12 @@ void frmMain::BuildMenus() {
     connect(mnuViewSweep_, &QAction::triggered, this, [this] { ShowSweepCurves(); });
     mnuViewReadings_ = view->addAction(QStringLiteral("&Readings chart"));
     connect(mnuViewReadings_, &QAction::triggered, this, [this] { ShowReadingsChart(); });
+    view->addSeparator();
+    mnuViewFound_ = view->addAction(QStringLiteral("&Found values"));
+    mnuViewFound_->setCheckable(true);
+    mnuViewFound_->setChecked(true);
+    connect(mnuViewFound_, &QAction::triggered, this,
+            [this](bool checked) { Guard([&] { core_->ShowFoundValues(checked); }); });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHelpGuide_ = help->addAction(QStringLiteral("&User guide"));
@@ -633,7 +640,8 @@ bool frmMain::Form_Load() {
         MsgBoxCritical(*box_, "Cannot read 'Const.ini'.", core_->rig.ConstFileProblem());
         return false;
     }
-    setWindowTitle(QString::fromLatin1(kProgramTitle));
+    baseTitle_ = QString::fromLatin1(kProgramTitle);
+    setWindowTitle(baseTitle_);
     lblTitle_->setText(TitleText());
     lblTitle_->adjustSize();
     Guard([&] {
@@ -641,6 +649,20 @@ bool frmMain::Form_Load() {
         core_->rig.RigOpFunc_FormLayout();
     });
     return true;
+}
+
+void frmMain::ShowRadioAndChanges() {
+    // The radio the console shows is always named, as the report names it.
+    const std::string radio = core_->ConnectedRadioName();
+    const QString title =
+        radio.empty() ? baseTitle_
+                      : baseTitle_ + QStringLiteral(" \u2013 ") + QString::fromStdString(radio);
+    if (windowTitle() != title) setWindowTitle(title);
+    const bool show = core_->ShowFoundValues();
+    for (int i = 0; i < lboConsole_->count(); ++i) {
+        const auto found = show ? core_->ChangedFromFound(static_cast<int16_t>(i)) : std::nullopt;
+        lboConsole_->setMark(i, found ? QStringLiteral("found %1").arg(*found) : QString());
+    }
 }
 
 void frmMain::task() {
@@ -653,6 +675,8 @@ void frmMain::task() {
     }
     mnuOptTrace_->setChecked(core_->RecordWireTrace());
     mnuOptLive_->setChecked(core_->LiveReadings());
+    mnuViewFound_->setChecked(core_->ShowFoundValues());
+    ShowRadioAndChanges();
     if (sweepWindow_ != nullptr) sweepWindow_->refresh(core_->rig.RigVelkaProp_SweepCurves());
     if (readingsChart_ != nullptr && readingsChart_->isVisible()) {
         readingsChart_->refresh(core_->rig.RigVelkaProp_ReadingsHistory(),
@@ -940,6 +964,7 @@ void frmMain::KeyTypedOnButton(const QString& text) {
         for (auto it = shifted.rbegin(); it != shifted.rend(); ++it) {
             caption += QChar(static_cast<char16_t>(static_cast<unsigned char>(*it) - 1));
         }
+        baseTitle_ = caption;
         setWindowTitle(caption);
     }
 }

@@ -147,6 +147,9 @@ class frmMain final : public QMainWindow, public IRigWindow {
     void ShowBackups(BackupsDialog::Mode mode);
     // A notice of the core has been shown (a restore that succeeded is told here).
     void NoticeShown(const Notice& notice);
+    // The window's title names the connected radio; changed console lines show their found
+    // value (View > Found values).
+    void ShowRadioAndChanges();
     void ShowUserGuide();
     void AskTechnician();
     void ShowReport();
@@ -188,6 +191,9 @@ class frmMain final : public QMainWindow, public IRigWindow {
     std::array<QFrame*, 4> fra01_{};
     std::array<QListWidget*, 2> lbo01_{};
     ConsoleListWidget* lboConsole_ = nullptr;
+    QAction* mnuViewFound_ = nullptr;
+    // The title before the radio's name: the program's, unless something replaced it.
+    QString baseTitle_;
     QLabel* lblTitle_ = nullptr;
     QLabel* lblProgress_ = nullptr;
     QPlainTextEdit* txtDispPara_ = nullptr;
