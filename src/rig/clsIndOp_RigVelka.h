@@ -107,6 +107,9 @@ class clsIndOp_RigVelka final : public IConsoleEvents,
     bool RigOpFunc_StopForExit();
     // Values a stopped procedure tried are being put back into the radio.
     bool RigVelkaProp_PuttingBack() const { return putBack.has_value(); }
+    // The memory as found at the first read of this radio's visit, whose narrow levels go back
+    // with their wide level and ratio (see SendChangedItems).
+    void RigOpFunc_LevelsAsFound(const clsCmcEeprom& found);
     // The item table as a comparison of two images needs it (see ImageComparison).
     std::vector<ComparedItem> RigVelkaOp_ComparedItems() const;
 
@@ -331,6 +334,9 @@ class clsIndOp_RigVelka final : public IConsoleEvents,
         int16_t narrow = 0;
     };
     std::array<LevelsAsRead, kVelkaItems.size()> levelsAsRead{};
+    // The same for the memory as found at the visit's first read: a wide level and a ratio both
+    // back as found send the narrow level as found.
+    std::array<LevelsAsRead, kVelkaItems.size()> levelsAsFound{};
 
     // The adjustment commands queued by the step under way, then on the line until counted.
     AdjustmentQueue adjustments;

@@ -219,13 +219,27 @@ bool clsIndOp_RigVelka::SendChangedItems() {
             const LevelsAsRead& asRead = levelsAsRead[static_cast<std::size_t>(Index(ratio->item))];
             const int16_t w = myConsole.Value(Index(ratio->wide));
             const int16_t r = myConsole.Value(Index(ratio->item));
-            const int16_t n =
-                w == asRead.wide && r == asRead.ratio ? asRead.narrow : NarrowLevel(w, r);
+            const LevelsAsRead& asFound =
+                levelsAsFound[static_cast<std::size_t>(Index(ratio->item))];
+            const int16_t n = w == asRead.wide && r == asRead.ratio     ? asRead.narrow
+                              : w == asFound.wide && r == asFound.ratio ? asFound.narrow
+                                                                        : NarrowLevel(w, r);
             SendE8(ratio->narrowCommand, n, ratio->narrowAdr);
         }
         if (!adjustments.empty()) return false;
     }
     return true;
+}
+
+void clsIndOp_RigVelka::RigOpFunc_LevelsAsFound(const clsCmcEeprom& found) {
+    const std::vector<ComparedItem> items = RigVelkaOp_ComparedItems();
+    for (const ItemRow& row : kVelkaItems) {
+        if (!row.isRatio) continue;
+        const auto item = [&](VelkaItem v) { return items.at(static_cast<std::size_t>(Index(v))); };
+        levelsAsFound[static_cast<std::size_t>(Index(row.item))] = {
+            ComparedItemValue(found, item(row.wide)).value_or(-1),
+            ComparedItemValue(found, item(row.item)).value_or(-1), found.ReadByte(row.narrowAdr)};
+    }
 }
 
 void clsIndOp_RigVelka::StartEnterAction() {

@@ -131,6 +131,7 @@ void CalvexCore::loadData(clsCmcProfileIO& prof) {
 void CalvexCore::Click(int16_t index) {
     if (index == 0) {
         trace.begin(backups.clock().utcSeconds());
+        undo_.clear();
     }
     rig.RigOpFunc_ClickCmd00(index);
 }
@@ -185,6 +186,7 @@ std::optional<std::string> CalvexCore::verifiedRead(const clsCmcEeprom& image,
             visit->second.foundImage.WriteBlock(0, visit->second.found);
         }
         rig.RigOpFunc_SweepCurves(visit->second.sweeps);
+        rig.RigOpFunc_LevelsAsFound(visit->second.foundImage);
     }
     if (saved.outcome == BackupKeeper::Saved::Failed) return std::nullopt;
     // Another unit's memory is no part of this radio's visit, nor of its report.
@@ -210,6 +212,60 @@ std::optional<int16_t> CalvexCore::ChangedFromFound(int16_t i) const {
         ComparedItemValue(visit->foundImage, comparedItems_[static_cast<std::size_t>(i)]);
     if (!found || *found == console.Value(i)) return std::nullopt;
     return found;
+}
+
+void CalvexCore::StepItem(int16_t i, int16_t step) {
+    const int16_t before = console.Value(i);
+    console.UpDown(i, step);
+    if (console.Value(i) != before) KeepForUndo(i, before);
+}
+
+void CalvexCore::KeepForUndo(int16_t i, int16_t value) {
+    if (undo_.size() < static_cast<std::size_t>(console.ListCount()))
+        undo_.resize(static_cast<std::size_t>(console.ListCount()));
+    auto& values = undo_.at(static_cast<std::size_t>(i));
+    // Far more than a technician takes back; the oldest go first.
+    constexpr std::size_t kUndoDepth = 1000;
+    if (values.size() >= kUndoDepth) values.erase(values.begin());
+    values.push_back(value);
+}
+
+bool CalvexCore::CanUndo(int16_t i) const {
+    return TakeBackAllowed() && i >= 0 && static_cast<std::size_t>(i) < undo_.size() &&
+           !undo_[static_cast<std::size_t>(i)].empty();
+}
+
+bool CalvexCore::Undo(int16_t i) {
+    if (!CanUndo(i)) return false;
+    auto& values = undo_[static_cast<std::size_t>(i)];
+    const int16_t before = values.back();
+    values.pop_back();
+    console.Value(i, before);
+    return true;
+}
+
+bool CalvexCore::PutBackAsFound(int16_t i) {
+    if (!TakeBackAllowed()) return false;
+    const auto found = ChangedFromFound(i);
+    if (!found) return false;
+    KeepForUndo(i, console.Value(i));
+    console.Value(i, *found);
+    return true;
+}
+
+std::vector<int16_t> CalvexCore::ChangedItems() const {
+    std::vector<int16_t> changed;
+    for (int16_t i = 0; i < console.ListCount(); ++i) {
+        if (ChangedFromFound(i)) changed.push_back(i);
+    }
+    return changed;
+}
+
+int CalvexCore::PutBackEveryItemAsFound() {
+    int n = 0;
+    for (const int16_t i : ChangedItems())
+        n += PutBackAsFound(i) ? 1 : 0;
+    return n;
 }
 
 std::string CalvexCore::ConnectedRadioName() const {

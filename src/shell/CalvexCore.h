@@ -104,6 +104,23 @@ class CalvexCore final : public IComHost,
     // The radio the console shows, as the technician knows it: "Velka 2601/0100, serial
     // AAAA1111"; empty while not connected.
     std::string ConnectedRadioName() const;
+
+    // Taking changes back (the Edit menu). Each is a change the technician means and goes out
+    // as a key press does; none while a procedure, a put-back or a restore runs, or with no
+    // verified read.
+    bool TakeBackAllowed() const { return rig.RigVelkaProp_RestoreAllowed(); }
+    // A key press on console item i (the window's arrows): the value before it is kept for Undo.
+    void StepItem(int16_t i, int16_t step);
+    // Item i has a value to go back to.
+    bool CanUndo(int16_t i) const;
+    // Item i goes back to its value before its last change; false when nothing was sent.
+    bool Undo(int16_t i);
+    // Item i goes back to its found value; false when it shows that one already.
+    bool PutBackAsFound(int16_t i);
+    // The items whose value is not the one found (console order).
+    std::vector<int16_t> ChangedItems() const;
+    // Every changed item goes back to its found value; how many did.
+    int PutBackEveryItemAsFound();
     // What the visit under way found; none before the first Connect.
     std::optional<std::string> VisitFound() const {
         const Visit* v = CurrentVisit();
@@ -217,6 +234,7 @@ class CalvexCore final : public IComHost,
     void ShowCritical(const std::string& text, const std::string& detail);
     // The notices waiting, in order, once no message is open.
     void ShowNotices();
+    void KeepForUndo(int16_t i, int16_t value);
 
     IMessageBox& box_;
     int16_t comPortNo_ = 1;
@@ -230,6 +248,8 @@ class CalvexCore final : public IComHost,
     std::string visitKey_;
     // The console's items as an image holds them (their table never changes).
     std::vector<ComparedItem> comparedItems_;
+    // Per console item, the values before each change (Undo), of this Connect.
+    std::vector<std::vector<int16_t>> undo_;
     bool showFound_ = true;
     bool showFoundKeyUsed_ = false;
     std::function<void()> onTaskDone_;

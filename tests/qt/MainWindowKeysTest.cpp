@@ -140,6 +140,33 @@ TEST_F(ConnectedDesktop, TheTitleNamesTheRadioAndChangedLinesTheirFoundValue) {
     EXPECT_EQ(d.window.windowTitle(), QString::fromLatin1(kProgramTitle));
 }
 
+// The Edit menu follows the selected line, and "Put back every item as found…" lists what it
+// will send before it sends anything.
+TEST_F(ConnectedDesktop, TheEditMenuTakesChangesBackOnceConfirmed) {
+    const int power = d.line(" Power(Hi)");
+    ASSERT_GE(power, 0);
+    list->setCurrentRow(power);
+    d.tick();
+    EXPECT_FALSE(d.window.undoAction()->isEnabled());
+    EXPECT_FALSE(d.window.putBackEveryAction()->isEnabled());
+    QTest::keyClick(list, Qt::Key_Right);
+    QTest::keyClick(list, Qt::Key_Right);
+    d.tick();
+    EXPECT_TRUE(d.window.undoAction()->isEnabled());
+    QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(d.core.console.Value(static_cast<int16_t>(power)), 211);
+
+    d.tick();
+    ASSERT_TRUE(d.window.putBackEveryAction()->isEnabled());
+    d.window.putBackEveryAction()->trigger();
+    QMessageBox* box = d.window.putBackBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->informativeText(), QStringLiteral("Power(Hi): 211 \u2192 210\n"));
+    EXPECT_EQ(d.core.console.Value(static_cast<int16_t>(power)), 211) << "nothing before Yes";
+    box->button(QMessageBox::Yes)->click();
+    EXPECT_EQ(d.core.console.Value(static_cast<int16_t>(power)), 210);
+}
+
 TEST_F(ConnectedDesktop, F5InTheListReloadsAndTheListStillGetsTheKey) {
     KeyRecorder seen;
     list->installEventFilter(&seen);

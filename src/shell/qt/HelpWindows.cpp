@@ -65,12 +65,15 @@ QString KeysText() {
         "  keypad separator      as Enter, on layouts whose keypad has one\n"
         "\n"
         "The window\n"
-        "  F5                    Reload(F5): read the twelve readings again\n"
+        "  F5                    Reload(F5): read the twelve readings again (stops a running\n"
+        "                        procedure, whose trial values go back first)\n"
+        "  Ctrl+Z                Edit > Undo: the selected item back to its value before its\n"
+        "                        last change, sent at once\n"
         "  Tab, Shift+Tab        move between the console and the buttons\n"
         "  Space                 press the button that has the focus\n"
         "  Enter, Esc            close the parameter dump (Disp para) while it is shown\n"
         "  F1                    Help > User guide\n"
-        "  Alt+F, Alt+O, Alt+V, Alt+H   open the File, Option, View and Help menus\n");
+        "  Alt+F, Alt+E, Alt+O, Alt+V, Alt+H   open the File, Edit, Option, View and Help menus\n");
 }
 
 AboutDialog::AboutDialog(const std::vector<NamedFolder>& folders, const FolderOpener& opener,

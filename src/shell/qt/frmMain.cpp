@@ -36,6 +36,7 @@
 #include "shell/RunGuarded.h"
 #include "shell/qt/Charts.h"
 #include "shell/qt/HelpWindows.h"
+#include "shell/qt/PlainText.h"
 #include "shell/qt/PortAdvice.h"
 #include "shell/qt/ReportWindow.h"
 #include "shell/qt/ScreenPlacement.h"
@@ -138,7 +139,7 @@ void frmMain::BuildControls() {
     lboConsole_->setItemDelegate(new ConsoleMarkDelegate(lboConsole_));
     consoleBox_ = std::make_unique<QtListBox>(*lboConsole_);
     lboConsole_->onUpDown = [this](int i, int step) {
-        Guard([&] { core_->console.UpDown(static_cast<int16_t>(i), static_cast<int16_t>(step)); });
+        Guard([&] { core_->StepItem(static_cast<int16_t>(i), static_cast<int16_t>(step)); });
     };
     lboConsole_->onEnter = [this](int i) {
         Guard([&] { core_->console.EnterPushed(static_cast<int16_t>(i)); });
@@ -197,6 +198,17 @@ void frmMain::BuildMenus() {
     file->addSeparator();
     connect(file->addAction(QStringLiteral("E&xit")), &QAction::triggered, this,
             [this] { close(); });
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    mnuEditUndo_ = edit->addAction(QStringLiteral("&Undo"));
+    mnuEditUndo_->setShortcut(QKeySequence::Undo);
+    connect(mnuEditUndo_, &QAction::triggered, this,
+            [this] { Guard([&] { core_->Undo(SelectedItem()); }); });
+    mnuEditFound_ = edit->addAction(QStringLiteral("Put back as &found"));
+    connect(mnuEditFound_, &QAction::triggered, this,
+            [this] { Guard([&] { core_->PutBackAsFound(SelectedItem()); }); });
+    mnuEditEveryFound_ = edit->addAction(QStringLiteral("Put back &every item as found\u2026"));
+    connect(mnuEditEveryFound_, &QAction::triggered, this, [this] { AskPutBackEveryItem(); });
 
     QMenu* option = menuBar()->addMenu(QStringLiteral("&Option"));
     // A click only chooses; the marks are the task's, which shows what the core took. Qt
@@ -651,6 +663,39 @@ bool frmMain::Form_Load() {
     return true;
 }
 
+int16_t frmMain::SelectedItem() const {
+    return static_cast<int16_t>(lboConsole_->currentRow());
+}
+
+void frmMain::AskPutBackEveryItem() {
+    if (putBackBox_ != nullptr) return;
+    const std::vector<int16_t> items = core_->ChangedItems();
+    if (!core_->TakeBackAllowed() || items.empty()) return;
+    QString list;
+    for (const int16_t i : items) {
+        const auto found = core_->ChangedFromFound(i);
+        if (!found) continue;
+        list += QStringLiteral("%1: %2 \u2192 %3\n")
+                    .arg(QString::fromStdString(core_->console.Title(i)).trimmed())
+                    .arg(core_->console.Value(i))
+                    .arg(*found);
+    }
+    // Opened, not run: the ticks go on while the technician reads it.
+    putBackBox_ = new QMessageBox(
+        QMessageBox::Question, QString::fromLatin1(kProgramTitle),
+        QStringLiteral("Send these items to the transceiver with their values as found?"),
+        QMessageBox::Yes | QMessageBox::No, this);
+    putBackBox_->setInformativeText(list);
+    ShowPlainText(*putBackBox_);
+    putBackBox_->setDefaultButton(QMessageBox::No);
+    putBackBox_->setAttribute(Qt::WA_DeleteOnClose);
+    QAbstractButton* yes = putBackBox_->button(QMessageBox::Yes);
+    connect(putBackBox_, &QMessageBox::buttonClicked, this, [this, yes](QAbstractButton* b) {
+        if (b == yes) Guard([&] { core_->PutBackEveryItemAsFound(); });
+    });
+    putBackBox_->open();
+}
+
 void frmMain::ShowRadioAndChanges() {
     // The radio the console shows is always named, as the report names it.
     const std::string radio = core_->ConnectedRadioName();
@@ -677,6 +722,10 @@ void frmMain::task() {
     mnuOptLive_->setChecked(core_->LiveReadings());
     mnuViewFound_->setChecked(core_->ShowFoundValues());
     ShowRadioAndChanges();
+    const int16_t selected = SelectedItem();
+    mnuEditUndo_->setEnabled(core_->CanUndo(selected));
+    mnuEditFound_->setEnabled(core_->TakeBackAllowed() && core_->ChangedFromFound(selected));
+    mnuEditEveryFound_->setEnabled(core_->TakeBackAllowed() && !core_->ChangedItems().empty());
     if (sweepWindow_ != nullptr) sweepWindow_->refresh(core_->rig.RigVelkaProp_SweepCurves());
     if (readingsChart_ != nullptr && readingsChart_->isVisible()) {
         readingsChart_->refresh(core_->rig.RigVelkaProp_ReadingsHistory(),

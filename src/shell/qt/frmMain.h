@@ -124,6 +124,9 @@ class frmMain final : public QMainWindow, public IRigWindow {
     QAction* restoreFileAction() const { return mnuFileRestoreFile_; }
     BackupsDialog* backupsDialog() const { return backupsDialog_.data(); }
     QMessageBox* restoredBox() const { return restoredBox_.data(); }
+    QAction* undoAction() const { return mnuEditUndo_; }
+    QAction* putBackEveryAction() const { return mnuEditEveryFound_; }
+    QMessageBox* putBackBox() const { return putBackBox_.data(); }
 
   signals:
     // The window has closed: the port is closed and the settings are saved.
@@ -150,6 +153,10 @@ class frmMain final : public QMainWindow, public IRigWindow {
     // The window's title names the connected radio; changed console lines show their found
     // value (View > Found values).
     void ShowRadioAndChanges();
+    // The console line selected; -1 none.
+    int16_t SelectedItem() const;
+    // Edit > Put back every item as found…: the items listed, then sent once confirmed.
+    void AskPutBackEveryItem();
     void ShowUserGuide();
     void AskTechnician();
     void ShowReport();
@@ -192,6 +199,10 @@ class frmMain final : public QMainWindow, public IRigWindow {
     std::array<QListWidget*, 2> lbo01_{};
     ConsoleListWidget* lboConsole_ = nullptr;
     QAction* mnuViewFound_ = nullptr;
+    QAction* mnuEditUndo_ = nullptr;
+    QAction* mnuEditFound_ = nullptr;
+    QAction* mnuEditEveryFound_ = nullptr;
+    QPointer<QMessageBox> putBackBox_;
     // The title before the radio's name: the program's, unless something replaced it.
     QString baseTitle_;
     QLabel* lblTitle_ = nullptr;
