@@ -102,6 +102,9 @@ class clsIndOp_RigVelka final : public IConsoleEvents,
     // The whole identification answer of the radio whose memory the console shows (the last
     // verified read after Connect); empty while not connected.
     const std::string& RigVelkaProp_ConnectedIdentity() const { return myCln3Seq.boundIdentity(); }
+    // Stops a running procedure, as a button does (Esc on the console): the values it tried go
+    // back first.
+    void RigOpFunc_StopProcedure() { StopProcedures(); }
     // Stops a running procedure for the program's end; true when values it tried are being put
     // back (the program waits a little for RigVelkaProp_PuttingBack to turn false).
     bool RigOpFunc_StopForExit();

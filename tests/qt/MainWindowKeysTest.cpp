@@ -167,6 +167,36 @@ TEST_F(ConnectedDesktop, TheEditMenuTakesChangesBackOnceConfirmed) {
     EXPECT_EQ(d.core.console.Value(static_cast<int16_t>(power)), 210);
 }
 
+// Esc on the console stops a running procedure as F5 does: its trial values go back.
+TEST_F(ConnectedDesktop, EscStopsAProcedureAndItsTrialValuesGoBack) {
+    const int txf = d.line("       TXF");
+    ASSERT_GE(txf, 0);
+    const std::string before = d.radio.image();
+    list->setCurrentRow(txf);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            d.tick();
+            return RigVelkaTestAccess::procStep(d.core.rig) == 3;
+        },
+        5000));
+    QTest::keyClick(list, Qt::Key_Right);  // a trial value for the oscillator table
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            d.tick();
+            return d.radio.image() != before;
+        },
+        5000));
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_EQ(RigVelkaTestAccess::procStep(d.core.rig), 0);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            d.tick();
+            return !d.core.rig.RigVelkaProp_PuttingBack() && d.radio.image() == before;
+        },
+        5000));
+}
+
 TEST_F(ConnectedDesktop, F5InTheListReloadsAndTheListStillGetsTheKey) {
     KeyRecorder seen;
     list->installEventFilter(&seen);

@@ -22,6 +22,10 @@ void ConsoleListWidget::keyPressEvent(QKeyEvent* event) {
             event->accept();
             if (onEnter) onEnter(i);
             return;
+        case Qt::Key_Escape:
+            event->accept();
+            if (onEscape) onEscape();
+            return;
         case Qt::Key_Comma:
             // The keypad's separator key. Layouts that have one put the keysym KP_Separator on
             // the keypad's decimal key (xkb's kpdl(comma): de, pl, ...), and Qt delivers that

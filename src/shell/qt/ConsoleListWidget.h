@@ -7,8 +7,9 @@
 namespace calvex {
 
 // The console list: the arrow keys step the selected item (Shift: by 5; Ctrl and Alt change
-// nothing), Enter (Return, the keypad's Enter, the keypad's separator) starts its action; every
-// other key is the list's own. Gaining the focus selects line 0 if none is.
+// nothing), Enter (Return, the keypad's Enter, the keypad's separator) starts its action, Esc
+// stops a running procedure; every other key is the list's own. Gaining the focus selects line 0 if
+// none is.
 class ConsoleListWidget final : public QListWidget {
     Q_OBJECT
 
@@ -17,6 +18,7 @@ class ConsoleListWidget final : public QListWidget {
 
     std::function<void(int index, int step)> onUpDown;
     std::function<void(int index)> onEnter;
+    std::function<void()> onEscape;
 
     // A line's mark, drawn after its text: "found 210" on a line whose value was changed.
     static constexpr int kMarkRole = Qt::UserRole + 1;

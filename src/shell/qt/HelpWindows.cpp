@@ -62,6 +62,7 @@ QString KeysText() {
         "  Right / Left          raise / lower the item by 1; it is sent to the radio at once\n"
         "  Shift+Right / Left    raise / lower the item by 5\n"
         "  Enter, keypad Enter   start the item's procedure (TXF, BPF) or confirm its step\n"
+        "  Esc                   stop a running procedure; the values it tried go back first\n"
         "  keypad separator      as Enter, on layouts whose keypad has one\n"
         "\n"
         "The window\n"

@@ -144,6 +144,7 @@ void frmMain::BuildControls() {
     lboConsole_->onEnter = [this](int i) {
         Guard([&] { core_->console.EnterPushed(static_cast<int16_t>(i)); });
     };
+    lboConsole_->onEscape = [this] { Guard([&] { core_->rig.RigOpFunc_StopProcedure(); }); };
 
     fra01_[0] = new QFrame(central_);
     fra01_[0]->setFrameShape(QFrame::StyledPanel);
