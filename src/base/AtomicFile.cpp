@@ -69,4 +69,16 @@ FileResult<> ReplaceFileAtomically(const std::string& path, const std::string& c
     return {};
 }
 
+FileResult<> AppendToFile(const std::string& path, const std::string& contents, AppendMode mode) {
+    int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC;
+    if (mode == AppendMode::CreateNew) flags |= O_EXCL;
+    const int fd = ::open(path.c_str(), flags, 0600);
+    if (fd < 0) return FileResult<>::Failed(std::strerror(errno));
+    int error = 0;
+    if (!writeAll(fd, contents) || ::fdatasync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) return FileResult<>::Failed(std::strerror(error));
+    return {};
+}
+
 }  // namespace calvex

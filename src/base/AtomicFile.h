@@ -21,4 +21,13 @@ FileResult<> ReplaceFileAtomically(const std::string& path, const std::string& c
                                    FileAccess access = FileAccess::Usual,
                                    const std::function<bool()>& beforeRename = {});
 
+// Adds contents at the end of the file at path, creating it private to the user (0600) when
+// missing, in one write that reaches the disk before this returns. For a record that grows by
+// whole lines (the visit journal): a crash leaves every earlier line as it was and at most the
+// last one cut short, which its reader recognises and leaves out. CreateNew refuses a file that
+// exists already, so that two records never share one.
+enum class AppendMode { CreateOrAppend, CreateNew };
+FileResult<> AppendToFile(const std::string& path, const std::string& contents,
+                          AppendMode mode = AppendMode::CreateOrAppend);
+
 }  // namespace calvex
