@@ -113,6 +113,12 @@ bool TxfOperation::Step(Host& host) {
     return true;
 }
 
+std::string TxfOperation::Values() const {
+    return "setting " + std::to_string(firstValue_) + " at the channel frequency, " +
+           std::to_string(secondValue_) + " 10 ppm above, temperature area " +
+           std::to_string(area_) + ", table written";
+}
+
 RssiLevelOperation::RssiLevelOperation(const clsCmcEeprom& image, int16_t item)
     : SteppedProcedure(kName, State::Start), item_(item) {
     KeepByte(image, VelkaMemory::kRssiS1, VelkaMemory::kRssiS1Command);

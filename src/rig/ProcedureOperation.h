@@ -57,6 +57,9 @@ class ProcedureOperation {
     virtual bool Step(Host& host) = 0;
     // Enter on its item while it runs.
     virtual void Confirm() {}
+    // What it set, once ended by itself, as the technician reads it; empty when its items and
+    // curves say it all.
+    virtual std::string Values() const { return {}; }
 
     // The bytes it may change, with their values at its start.
     const std::vector<TrialByte>& trialBytes() const { return trialBytes_; }
@@ -129,6 +132,7 @@ class TxfOperation final : public SteppedProcedure<TxfState> {
     bool Step(Host& host) override;
     // The technician confirms the current setting.
     void Confirm() override { next_ = true; }
+    std::string Values() const override;
     // Setting 10 ppm above the channel frequency.
     bool secondPhase() const { return secondPhase_; }
 

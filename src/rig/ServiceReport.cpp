@@ -8,13 +8,13 @@ std::string RadioName(const std::string& model, const std::string& sub, const st
     return "Velka " + model + "/" + sub + ", serial " + serial;
 }
 
-namespace {
-
-std::string trimmed(const std::string& s) {
+std::string TrimmedTitle(const std::string& s) {
     const auto first = s.find_first_not_of(' ');
     const auto last = s.find_last_not_of(' ');
     return first == std::string::npos ? std::string() : s.substr(first, last - first + 1);
 }
+
+namespace {
 
 std::string valueText(const clsCmcEeprom* image, const ComparedItem& item) {
     if (image == nullptr) return "-";
@@ -35,7 +35,11 @@ ServiceReport BuildServiceReport(const ServiceVisit& v) {
     ServiceReport r;
     r.title = "Service report: " + RadioName(v.model, v.sub, v.serial);
     r.fileStem = "service-report-" + v.serial;
-    if (v.foundFrom.empty()) {
+    if (!v.journal.empty()) {
+        r.header = {"Visit: " + v.begun + " to " + v.lastEvent, "Journal: " + v.journal,
+                    "Report made: " + v.time +
+                        (v.technician.empty() ? std::string() : ", by " + v.technician)};
+    } else if (v.foundFrom.empty()) {
         r.header = {
             "Date: " + v.time,
             "Technician: " + (v.technician.empty() ? std::string("(not named)") : v.technician),
@@ -49,7 +53,7 @@ ServiceReport BuildServiceReport(const ServiceVisit& v) {
 
     std::vector<ReportItem> unchanged;
     for (const ComparedItem& item : v.items) {
-        ReportItem row{trimmed(item.title), valueText(v.found, item), valueText(v.left, item),
+        ReportItem row{TrimmedTitle(item.title), valueText(v.found, item), valueText(v.left, item),
                        false};
         if (row.found == "-" && row.left == "-") continue;  // no value of its own
         row.changed = row.found != row.left;
@@ -83,6 +87,7 @@ ServiceReport BuildServiceReport(const ServiceVisit& v) {
         r.readings.push_back(line);
     if (!v.readingsTime.empty()) r.readings.insert(r.readings.begin(), "Read " + v.readingsTime);
     r.backups = v.backups;
+    r.procedures = v.procedures;
     return r;
 }
 
@@ -118,6 +123,9 @@ ReportDocument BuildReportDocument(const ServiceReport& r) {
 
     heading("TXF table");
     lines(ReportLineStyle::Bullets, r.txf, "unchanged");
+
+    heading("Procedures and restores");
+    lines(ReportLineStyle::Bullets, r.procedures, r.fromBackups ? notKept : "none in this visit");
 
     heading("Band-pass filter sweeps");
     if (r.sweeps.empty()) paragraph({r.fromBackups ? notKept : "none in this visit"});

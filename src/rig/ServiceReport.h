@@ -15,6 +15,10 @@ namespace calvex {
 // "Velka 2601/0100, serial AAAA1111".
 std::string RadioName(const std::string& model, const std::string& sub, const std::string& serial);
 
+// An item's name as the report and the journal give it: its console title without the spaces
+// that align it.
+std::string TrimmedTitle(const std::string& title);
+
 // What a service visit's report is made of. The desktop gathers the texts (times in its
 // locale, the checksum); the images are the verified read at Connect and the program's image
 // now.
@@ -30,6 +34,11 @@ struct ServiceVisit {
     std::vector<std::string> readings;  // the twelve rows as the lists show them
     std::string readingsTime;
     std::vector<std::string> backups;  // file names made in this visit
+    // The procedures and restores of the visit, in order: "09:12:40 UTC TXF finished: ...".
+    std::vector<std::string> procedures;
+    // An earlier visit, reported from its journal: when it began and its last event, and the
+    // journal's path. Empty for the visit under way.
+    std::string journal, begun, lastEvent;
     // An earlier visit, reported from two of its radio's backups: what each image is ("Read at
     // Connect, 2026-12-01 09:12:40 (08:12:40 UTC), <file>"). Empty for the visit under way.
     std::string foundFrom, leftFrom;
@@ -54,6 +63,7 @@ struct ServiceReport {
     std::vector<std::string> header;  // date, technician, constants
     std::vector<ReportItem> items;    // changed ones first, each group in table order
     std::vector<std::string> txf;     // the TXF table areas written, found -> left
+    std::vector<std::string> procedures;
     std::vector<ReportSweep> sweeps;
     std::vector<std::string> otherChanges;  // differing parts no item shows
     std::vector<std::string> readings;

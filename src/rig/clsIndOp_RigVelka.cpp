@@ -101,6 +101,7 @@ void clsIndOp_RigVelka::RigOpFunc_ResetAll() {
                                       : " The backup " + connectBackup + " holds them as found.";
         AddNote(text);
     }
+    if (procedure && !procedure->ended()) TellProcedure(ProcedureNews::What::Stopped);
     procedure.reset();
     putBack.reset();
     connectAfterPutBack = false;
@@ -143,7 +144,10 @@ void clsIndOp_RigVelka::RigOpFunc_ResetAll() {
 
 void clsIndOp_RigVelka::StopProcedures() {
     // Stopped before its end: the radio gets back what the procedure tried.
-    if (procedure && !procedure->ended()) PutBackTrial();
+    if (procedure && !procedure->ended()) {
+        TellProcedure(ProcedureNews::What::Stopped);
+        PutBackTrial();
+    }
     sweepCurves.Abandon();
     procedure.reset();
     // A sweep runs without pauses between its sends.
@@ -445,6 +449,14 @@ void clsIndOp_RigVelka::ConsEv_Enter(clsConsole&, int16_t& index, int16_t eventN
     }
     StopProcedures();
     procedure = row->make(myConsole, myRadio.eepImage, index);
+    TellProcedure(ProcedureNews::What::Started);
+}
+
+void clsIndOp_RigVelka::TellProcedure(ProcedureNews::What what) {
+    if (procedureNews && procedure)
+        procedureNews(
+            {procedure->name(), what,
+             what == ProcedureNews::What::Finished ? procedure->Values() : std::string()});
 }
 
 }  // namespace calvex

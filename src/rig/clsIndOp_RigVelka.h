@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <optional>
@@ -87,6 +88,18 @@ class clsIndOp_RigVelka final : public IConsoleEvents,
     // Where the technician is told what a stop or a reset did to the radio (a procedure's trial
     // values put back, or what could not be) and how each restore ended; none: not told.
     void RigOpFunc_Notices(INoticeSink* notices) { myNotices = notices; }
+    // A procedure started, finished (with the values it set) or was stopped before its end
+    // (by a key, another procedure or a fault).
+    struct ProcedureNews {
+        enum class What { Started, Finished, Stopped };
+        std::string name;
+        What what = What::Started;
+        std::string values;
+    };
+    // Where each is told as it happens (the visit's journal); none: not told.
+    void RigOpFunc_ProcedureNews(std::function<void(const ProcedureNews&)> hook) {
+        procedureNews = std::move(hook);
+    }
     // A restore may start: connected with the console shown, no procedure, no restore.
     bool RigVelkaProp_RestoreAllowed() const;
     // Starts the restore of image (the whole EEPROM image) made of a transceiver with the
@@ -110,6 +123,10 @@ class clsIndOp_RigVelka final : public IConsoleEvents,
     bool RigOpFunc_StopForExit();
     // Values a stopped procedure tried are being put back into the radio.
     bool RigVelkaProp_PuttingBack() const { return putBack.has_value(); }
+    // A procedure runs, or the values a stopped one tried are being put back.
+    bool RigVelkaProp_ProcedureUnderWay() const {
+        return procedure != nullptr || RigVelkaProp_PuttingBack();
+    }
     // The memory as found at the first read of this radio's visit, whose narrow levels go back
     // with their wide level and ratio (see SendChangedItems).
     void RigOpFunc_LevelsAsFound(const clsCmcEeprom& found);
@@ -327,6 +344,8 @@ class clsIndOp_RigVelka final : public IConsoleEvents,
 
     IRigBackups* myBackups = nullptr;
     INoticeSink* myNotices = nullptr;
+    std::function<void(const ProcedureNews&)> procedureNews;
+    void TellProcedure(ProcedureNews::What what);
     // The restore asked for or under way; none once it has ended.
     std::optional<RestoreOperation> restore;
     // The narrow levels after a read are sent as read until the wide level or the ratio

@@ -9,7 +9,10 @@ bool clsIndOp_RigVelka::RunProcedureStep() {
     if (!procedure) return true;
     if (myCln3Seq.OpRunning()) return false;
     const bool advance = procedure->Step(*this);
-    if (procedure->ended()) StopProcedures();
+    if (procedure->ended()) {
+        TellProcedure(ProcedureNews::What::Finished);
+        StopProcedures();
+    }
     return advance;
 }
 

@@ -43,7 +43,9 @@ CalvexCore::CalvexCore(ISerialControl& port, ITickSource& ticks, IMessageBox& bo
       line(com, ticks, *this),
       seq(line, radio, *this, ticks),
       rig(seq, radio, console, window, ticks),
-      box_(box) {
+      rigNotices_(*this),
+      box_(box),
+      window_(window) {
     profMain.SetCurrentPath();
     profMain.Name(kSettingsFileName);
     profMain.Section(kProgramTitle);
@@ -54,8 +56,20 @@ CalvexCore::CalvexCore(ISerialControl& port, ITickSource& ticks, IMessageBox& bo
     GiveIdentity(radio);
     backups.model(radio.radioNameM());
     rig.RigOpFunc_Backups(this);
-    rig.RigOpFunc_Notices(&notices);
+    rig.RigOpFunc_Notices(&rigNotices_);
+    rig.RigOpFunc_ProcedureNews([this](const clsIndOp_RigVelka::ProcedureNews& news) {
+        using What = clsIndOp_RigVelka::ProcedureNews::What;
+        Visit* visit = ConnectedVisit();
+        if (visit == nullptr) return;
+        const char* what = news.what == What::Started    ? "started"
+                           : news.what == What::Finished ? "finished"
+                                                         : "stopped before its end";
+        // What the procedure left in the memory is journaled first, then its end.
+        JournalPass();
+        Journal(*visit, ProcedureStep(journal.clock().utcSeconds(), news.name, what, news.values));
+    });
     backups.UseNotices(&notices);
+    journal.UseNotices(&notices);
     trace.UseNotices(&notices);
     com.comPortNum(1);
     com.comBaud(frmCom::kNormalBaud);
@@ -141,6 +155,7 @@ void CalvexCore::task() {
     rig.task();
     if (seq.OpRunning()) seq.task();
     rig.RigOpFunc_SettleSent();
+    JournalPass();
     // Between operations the trace reaches its file; during one it only grows in memory.
     if (!seq.OpRunning()) trace.flush();
     ShowNotices();
@@ -184,17 +199,117 @@ std::optional<std::string> CalvexCore::verifiedRead(const clsCmcEeprom& image,
         if (isNew) {
             visit->second.found = image.ReadBlock(0, kBackupImageSize);
             visit->second.foundImage.WriteBlock(0, visit->second.found);
+            visit->second.journal = journal.Begin(visitKey_);
+            visit->second.record.file = visit->second.journal;
+            visit->second.record.Apply(VisitBegins(journal.clock().utcSeconds(), visitKey_));
         }
         rig.RigOpFunc_SweepCurves(visit->second.sweeps);
         rig.RigOpFunc_LevelsAsFound(visit->second.foundImage);
     }
-    if (saved.outcome == BackupKeeper::Saved::Failed) return std::nullopt;
     // Another unit's memory is no part of this radio's visit, nor of its report.
-    if (saved.outcome == BackupKeeper::Saved::New && origin != BackupOrigin::OtherUnit) {
-        if (auto v = visits_.find(visitKey_); v != visits_.end())
-            v->second.backups.push_back(saved.name);
+    const auto v = origin != BackupOrigin::OtherUnit && seq.ansInfo() == visitKey_
+                       ? visits_.find(visitKey_)
+                       : visits_.end();
+    const int64_t now = journal.clock().utcSeconds();
+    if (v != visits_.end()) {
+        Journal(v->second,
+                ImageRead(now, BackupOriginLabel(origin), image.ReadBlock(0, kBackupImageSize)));
+        v->second.itemsJournaled = v->second.record.left;
+    }
+    if (saved.outcome == BackupKeeper::Saved::Failed) return std::nullopt;
+    if (saved.outcome == BackupKeeper::Saved::New && v != visits_.end()) {
+        v->second.backups.push_back(saved.name);
+        Journal(v->second, BackupMade(now, saved.name));
     }
     return saved.name;
+}
+
+CalvexCore::Visit* CalvexCore::ConnectedVisit() {
+    const std::string& id = rig.RigVelkaProp_ConnectedIdentity();
+    if (id.empty() || id != visitKey_) return nullptr;
+    const auto v = visits_.find(visitKey_);
+    return v != visits_.end() ? &v->second : nullptr;
+}
+
+void CalvexCore::Journal(Visit& visit, const VisitEvent& event) {
+    visit.record.Apply(event);
+    journal.Add(visit.journal, event);
+}
+
+void CalvexCore::JournalPass() {
+    Visit* visit = ConnectedVisit();
+    // A read or a restore on the line changes the image wholesale: its verified read says what
+    // it brought.
+    if (visit == nullptr || !rig.RigVelkaProp_EditEnabled() || rig.RigVelkaProp_Restoring() ||
+        visit->record.left.empty()) {
+        return;
+    }
+    const int64_t now = journal.clock().utcSeconds();
+    const std::string image = radio.eepImage.ReadBlock(0, kBackupImageSize);
+    if (!rig.RigVelkaProp_ProcedureUnderWay() && image != visit->itemsJournaled) {
+        clsCmcEeprom before;
+        before.WriteBlock(0, visit->itemsJournaled);
+        for (const ComparedItem& item : comparedItems_) {
+            const auto was = ComparedItemValue(before, item);
+            const auto is = ComparedItemValue(radio.eepImage, item);
+            if (!was || !is || *was == *is) continue;
+            const auto found = ComparedItemValue(visit->foundImage, item);
+            Journal(*visit,
+                    ItemSent(now, TrimmedTitle(item.title), found.value_or(*was), *was, *is));
+        }
+        visit->itemsJournaled = image;
+    }
+    if (image != visit->record.left) {
+        std::vector<std::pair<int32_t, uint8_t>> bytes;
+        for (std::size_t a = 0; a < image.size(); ++a) {
+            if (image[a] != visit->record.left[a])
+                bytes.emplace_back(static_cast<int32_t>(a), static_cast<uint8_t>(image[a]));
+        }
+        Journal(*visit, BytesChanged(now, bytes));
+    }
+    const SweepCurves& curves = rig.RigVelkaProp_SweepCurves();
+    for (int16_t f = 0; f < SweepCurves::kFilters; ++f) {
+        const SweepCurve& curve = curves.Last(f);
+        auto& journaled = visit->journaledSweeps[static_cast<std::size_t>(f)];
+        if (curve.serial == 0 || curve.serial == journaled || curve.points.empty()) continue;
+        journaled = curve.serial;
+        Journal(*visit, SweepCompleted(now, f, curve));
+    }
+    // The readings as the lists show them, once every value has been read since Connect.
+    if (rig.RigVelkaProp_ReadAt(0) && rig.RigVelkaProp_ReadAt(1)) {
+        std::vector<std::string> rows;
+        for (int16_t list = 0; list < 2; ++list) {
+            IListBox& box = window_.lbo01(list);
+            for (int32_t row = 1; row < box.ListCount(); ++row)
+                rows.push_back(box.List(row));
+        }
+        if (rows != visit->journaledReadings) {
+            visit->journaledReadings = rows;
+            Journal(*visit, ReadingsShown(now, rows));
+        }
+    }
+}
+
+void CalvexCore::RigNotices::Post(Notice notice) {
+    // How each restore ended belongs to the visit's record.
+    using Kind = Notice::Kind;
+    const Kind k = notice.kind;
+    if (k == Kind::Restored || k == Kind::RestoreMismatch || k == Kind::RestoreNotStarted ||
+        k == Kind::RestoreFailed) {
+        const auto v = core_.visits_.find(core_.visitKey_);
+        if (v != core_.visits_.end()) {
+            const std::string outcome =
+                k == Kind::Restored ? "written and verified"
+                : k == Kind::RestoreMismatch
+                    ? "written, but " + std::to_string(notice.addresses.size()) +
+                          " addresses read back otherwise"
+                : k == Kind::RestoreNotStarted ? "not started, nothing written"
+                                               : "ended by a fault or a reset";
+            core_.Journal(v->second, RestoreEnded(core_.journal.clock().utcSeconds(),
+                                                  core_.restoreFile_, outcome));
+        }
+    }
+    core_.notices.Post(std::move(notice));
 }
 
 const CalvexCore::Visit* CalvexCore::CurrentVisit() const {
@@ -293,7 +408,52 @@ ServiceReport CalvexCore::ReportOfVisit(ServiceVisit facts) const {
     facts.items = rig.RigVelkaOp_ComparedItems();
     facts.sweeps = rig.RigVelkaProp_SweepCurves();
     facts.backups = visit != nullptr ? visit->backups : std::vector<std::string>{};
+    if (visit != nullptr) {
+        facts.procedures = visit->record.procedures;
+        facts.procedures.insert(facts.procedures.end(), visit->record.restores.begin(),
+                                visit->record.restores.end());
+    }
     return BuildServiceReport(facts);
+}
+
+ServiceReport CalvexCore::ReportOfJournal(ServiceVisit facts, const VisitRecord& record) const {
+    clsCmcEeprom found;
+    clsCmcEeprom left;
+    found.WriteBlock(0, record.found);
+    left.WriteBlock(0, record.left);
+    facts.model = record.identity.model;
+    facts.sub = record.identity.sub;
+    facts.serial = record.identity.serial;
+    facts.found = record.found.empty() ? nullptr : &found;
+    facts.left = record.left.empty() ? nullptr : &left;
+    facts.items = comparedItems_;
+    facts.sweeps = record.sweeps;
+    facts.readings = record.lastReadings;
+    facts.readingsTime =
+        record.lastReadings.empty() ? std::string() : UtcIsoTime(record.lastReadingsAt);
+    facts.backups = record.backups;
+    facts.procedures = record.procedures;
+    facts.procedures.insert(facts.procedures.end(), record.restores.begin(), record.restores.end());
+    facts.journal = journal.store().folder() + "/" + record.file;
+    if (!record.cutShort.empty())
+        facts.journal += " (read up to its last whole event: " + record.cutShort + ")";
+    facts.begun = UtcIsoTime(record.begun);
+    facts.lastEvent = UtcIsoTime(record.lastEvent);
+    return BuildServiceReport(facts);
+}
+
+FileResult<std::vector<VisitRecord>> CalvexCore::EarlierVisits() const {
+    auto listed = journal.List();
+    if (!listed) return listed;
+    const std::string& connected = rig.RigVelkaProp_ConnectedIdentity();
+    const Visit* current = CurrentVisit();
+    std::vector<VisitRecord> earlier;
+    for (auto& record : *listed) {
+        if (current != nullptr && record.file == current->journal) continue;
+        if (!connected.empty() && record.identity.answer != connected) continue;
+        earlier.push_back(std::move(record));
+    }
+    return earlier;
 }
 
 ServiceReport CalvexCore::ReportOfBackups(ServiceVisit facts, const BackupRecord& found,
@@ -347,6 +507,7 @@ bool CalvexCore::StartRestore(const std::string& name) {
         return false;
     }
     const BackupIdentity& id = load.record->identity;
+    restoreFile_ = name;
     return rig.RigOpFunc_StartRestore(load.record->image, id.model, id.sub);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -23,6 +24,7 @@
 #include "rig/IRigWindow.h"
 #include "rig/ImageComparison.h"
 #include "rig/ServiceReport.h"
+#include "rig/VisitJournal.h"
 #include "rig/clsIndOp_RigVelka.h"
 #include "shell/IRigReset.h"
 #include "shell/clsCmcProfileIO.h"
@@ -87,6 +89,16 @@ class CalvexCore final : public IComHost,
         // Its sweeps while another radio is read (the transceiver class holds the current
         // radio's).
         SweepCurves sweeps;
+        // Its journal's name (empty when it could not be begun) and what the journal holds, as
+        // written; the report of the visit is made from it.
+        std::string journal;
+        VisitRecord record;
+        // The last of each filter's sweeps and the readings the journal has.
+        std::array<uint32_t, SweepCurves::kFilters> journaledSweeps{};
+        std::vector<std::string> journaledReadings;
+        // The image the journal's item events last compared with: a procedure's trial values
+        // come and go as bytes, its net change as items once it is over.
+        std::string itemsJournaled;
     };
     // The visit under way: of the radio read last at Connect; none before the first.
     const Visit* CurrentVisit() const;
@@ -129,6 +141,11 @@ class CalvexCore final : public IComHost,
     // The visit's report: identity, items found and left, TXF and sweeps, the readings, the
     // backups; the desktop adds the texts it knows (times, technician, constants).
     ServiceReport ReportOfVisit(ServiceVisit facts) const;
+    // An earlier visit's report from its journal: everything the journal holds.
+    ServiceReport ReportOfJournal(ServiceVisit facts, const VisitRecord& record) const;
+    // The journals of earlier visits, newest first: of the connected radio while connected (the
+    // visit under way left out), else of every radio.
+    FileResult<std::vector<VisitRecord>> EarlierVisits() const;
     // An earlier visit's report from two backups of one radio: found the older, left the newer.
     // The facts bring the texts (times, names, what each backup is).
     ServiceReport ReportOfBackups(ServiceVisit facts, const BackupRecord& found,
@@ -186,6 +203,15 @@ class CalvexCore final : public IComHost,
 
   private:
     TracingSerialControl tracedPort_;
+    // What the transceiver class tells goes to the queue, a restore's end to the journal too.
+    class RigNotices final : public INoticeSink {
+      public:
+        explicit RigNotices(CalvexCore& core) : core_(core) {}
+        void Post(Notice notice) override;
+
+      private:
+        CalvexCore& core_;
+    };
 
   public:
     // The single instances, in the order they are created.
@@ -195,6 +221,14 @@ class CalvexCore final : public IComHost,
     clsCmcCln3Sequence seq;
     clsConsole console;
     clsIndOp_RigVelka rig;
+
+  private:
+    RigNotices rigNotices_;
+
+  public:
+    // The journal of every visit (see VisitJournal); tests give it a store and a clock of their
+    // own. A journal that cannot be written is told once, and the adjustment goes on.
+    VisitJournal journal;
 
     // Backups of the transceiver's memory, one after every clone read that completed (see
     // docs/DEVELOPING.md, "Backups"). The folder comes from the environment; tests give it a store
@@ -235,8 +269,17 @@ class CalvexCore final : public IComHost,
     // The notices waiting, in order, once no message is open.
     void ShowNotices();
     void KeepForUndo(int16_t i, int16_t value);
+    // The visit of the radio the console shows; none while not connected.
+    Visit* ConnectedVisit();
+    // Writes the event into the visit's journal and its record.
+    void Journal(Visit& visit, const VisitEvent& event);
+    // What changed since the last pass (items sent, sweeps, readings) goes into the journal.
+    void JournalPass();
 
     IMessageBox& box_;
+    IRigWindow& window_;
+    // The backup a restore under way writes (for the journal).
+    std::string restoreFile_;
     int16_t comPortNo_ = 1;
     int16_t comAutoRelease_ = 0;
     bool traceKeyUsed_ = false;

@@ -16,6 +16,7 @@
 #include "model/Transceiver.h"
 #include "model/TransceiverPeer.h"
 #include "rig/FakeRigWindow.h"
+#include "rig/MemoryVisitStore.h"
 #include "rig/RigVelkaTestAccess.h"
 #include "shell/CalvexCore.h"
 
@@ -86,6 +87,7 @@ class FlowBench : public IMessageBox {
     LoopbackSerialControl port{tap};
     FakeRigWindow window;
     MemoryBackupStore backups;
+    MemoryVisitStore visits;
     FakeUtcClock utc;
     CalvexCore core{port, clock, *this, window};
     clsIndOp_RigVelka& rig = core.rig;
@@ -100,6 +102,8 @@ class FlowBench : public IMessageBox {
     FlowBench() {
         core.backups.UseStore(backups);
         core.backups.UseClock(utc);
+        core.journal.UseStore(visits);
+        core.journal.UseClock(utc);
         // As the desktop runs them: every event of the tick chain guarded.
         port.eventGuard([this](const std::function<void()>& event) { core.RunTickEvent(event); });
         radio.trace([this](int64_t, velka::Transceiver::TraceKind kind, const std::string& f) {

@@ -24,6 +24,7 @@ inline ServiceReport FullReport() {
                {"BPF T1", "40", "44", true},
                {"Mod <W>", "128", "128", false}};
     r.txf = {"TXF table 1: 10 11 -> 12 13"};
+    r.procedures = {"22:31:05 UTC TXF finished: setting 126 <ok>"};
     SweepCurve curve;
     for (int16_t s = 30; s < 50; ++s)
         curve.points.push_back({s, static_cast<int16_t>(s * 2), s * 2 * 5.0 / 255.0});
@@ -44,6 +45,7 @@ inline std::vector<ReportSample> ReportSamples() {
     ServiceReport earlier = FullReport();
     earlier.fromBackups = true;
     earlier.txf.clear();
+    earlier.procedures.clear();
     earlier.sweeps.clear();
     earlier.otherChanges.clear();
     earlier.readings.clear();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -128,6 +129,77 @@ TEST(ServiceReport, AVisitGoesOnAcrossConnectAndEachRadioHasItsOwn) {
     EXPECT_EQ(r.sweeps.size(), 1u);
 }
 
+// The journal holds the visit as it happened: the report made from it after the program has
+// gone on to another radio says what the report of the visit under way said.
+TEST(ServiceReport, TheJournalOfAVisitReportsItAsTheVisitUnderWayDid) {
+    FlowBench b;
+    ASSERT_TRUE(b.connect());
+    const int16_t power = b.console.Value(FlowBench::kPowerHi);
+    b.core.StepItem(FlowBench::kPowerHi, -3);
+    b.enter(FlowBench::kBpfT1);
+    ASSERT_TRUE(b.tickUntil([&] { return b.procStep() != 0; }));
+    ASSERT_TRUE(b.tickUntil([&] { return b.procStep() == 0; }, 20000));
+    b.enter(FlowBench::kBpfT2);
+    ASSERT_TRUE(b.tickUntil([&] { return b.procStep() != 0; }));
+    b.core.rig.RigOpFunc_StopProcedure();
+    ASSERT_TRUE(b.tickUntil([&] { return b.state() == 19 && !b.anyChanged(); }));
+    b.core.Click(0);  // Connect again: the same visit
+    ASSERT_TRUE(b.tickUntil([&] { return b.state() == 19 && !b.anyChanged(); }));
+    // A change after the last read is in the journal alone.
+    b.core.StepItem(FlowBench::kPowerHi, 1);
+    ASSERT_TRUE(b.tickUntil([&] { return !b.anyChanged(); }));
+    const ServiceReport underWay = b.core.ReportOfVisit({});
+    ASSERT_EQ(b.visits.files.size(), 1u) << "one visit, one journal";
+
+    velka::Transceiver other(testing::RandomImage(3));
+    other.serial("BBBB2222");
+    b.moveCableTo(other);
+    b.core.Click(0);
+    ASSERT_TRUE(b.tickUntil([&] { return b.state() == 19 && !b.anyChanged(); }));
+    ASSERT_EQ(b.visits.files.size(), 2u) << "another radio, a journal of its own";
+    // While the other radio is connected, the first one's visits are not offered.
+    const auto offered = b.core.EarlierVisits();
+    ASSERT_TRUE(offered);
+    EXPECT_TRUE(offered->empty());
+
+    std::optional<VisitRecord> first;
+    const auto journals = b.core.journal.List();
+    ASSERT_TRUE(journals);
+    for (const auto& record : *journals) {
+        if (record.identity.serial != "BBBB2222") first = record;
+    }
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->cutShort.empty());
+    ASSERT_EQ(first->changes.size(), 3u) << "Power(Hi), the sweep's setting, Power(Hi) again";
+    EXPECT_EQ(first->changes[0].item, "Power(Hi)");
+    EXPECT_EQ(first->changes[0].found, power);
+    EXPECT_EQ(first->changes[0].now, power - 3);
+    EXPECT_EQ(first->changes[2].before, power - 3);
+    EXPECT_EQ(first->changes[2].now, power - 2);
+    ASSERT_EQ(first->procedures.size(), 4u);
+    EXPECT_NE(first->procedures[0].find("BPF started"), std::string::npos);
+    EXPECT_NE(first->procedures[1].find("BPF finished"), std::string::npos);
+    EXPECT_NE(first->procedures[3].find("BPF stopped before its end"), std::string::npos);
+    EXPECT_FALSE(first->lastReadings.empty());
+
+    const ServiceReport journaled = b.core.ReportOfJournal({}, *first);
+    EXPECT_EQ(journaled.title, underWay.title);
+    ASSERT_EQ(journaled.items.size(), underWay.items.size());
+    for (std::size_t i = 0; i < journaled.items.size(); ++i) {
+        EXPECT_EQ(journaled.items[i].name, underWay.items[i].name);
+        EXPECT_EQ(journaled.items[i].found, underWay.items[i].found) << journaled.items[i].name;
+        EXPECT_EQ(journaled.items[i].left, underWay.items[i].left) << journaled.items[i].name;
+    }
+    EXPECT_EQ(Changed(journaled), (std::set<std::string>{"Power(Hi)", "BPF T1"}));
+    EXPECT_EQ(journaled.txf, underWay.txf);
+    EXPECT_EQ(journaled.otherChanges, underWay.otherChanges);
+    EXPECT_EQ(journaled.procedures, underWay.procedures);
+    EXPECT_EQ(journaled.backups, underWay.backups);
+    ASSERT_EQ(journaled.sweeps.size(), 1u);
+    EXPECT_EQ(journaled.sweeps[0].summary, underWay.sweeps[0].summary);
+    EXPECT_EQ(journaled.sweeps[0].curve.points, underWay.sweeps[0].curve.points);
+}
+
 TEST(ServiceReport, AVisitNamesWhatChangedFoundAndLeftAndTheSweep) {
     FlowBench b;
     b.core.Click(0);  // Connect
@@ -200,7 +272,8 @@ TEST(ReportDocument, LaysOutTheSectionsInOrderWithWhatAnEmptyOneSays) {
         joined({{"Service report: Velka 2601/0100, serial <b>12345678"},
                 header,
                 items,
-                {"# TXF table", "ul: TXF table 1: 10 11 -> 12 13", "# Band-pass filter sweeps",
+                {"# TXF table", "ul: TXF table 1: 10 11 -> 12 13", "# Procedures and restores",
+                 "ul: 22:31:05 UTC TXF finished: setting 126 <ok>", "# Band-pass filter sweeps",
                  "curve BPF T1: BPF T1: set to 44, plateau 42..46, 20 points",
                  "# Other changes in the memory", "ul: Address 1200 <spare>: 00 -> 01",
                  "# Readings at the end", "pre: Read 23:39 | VCC   7.51 V   [A/D] | TEMP  <25>",
@@ -208,14 +281,16 @@ TEST(ReportDocument, LaysOutTheSectionsInOrderWithWhatAnEmptyOneSays) {
                  "ul: velka-20417735-20261210-2240.vbk | <img src=\"x.png\">.vbk"}}),
         {"Service report: Velka 2601/0100, serial 1", "# Adjustment items (0 changed)",
          "table: Item | Found | Left | Changed", "# TXF table", "p: unchanged",
-         "# Band-pass filter sweeps", "p: none in this visit", "# Readings at the end",
-         "p: not read", "# Backups made in this visit", "p: none"},
-        joined({{"Service report: Velka 2601/0100, serial <b>12345678"},
-                header,
-                items,
-                {"# TXF table", "p: unchanged", "# Band-pass filter sweeps",
-                 "p: not kept in backups", "# Readings at the end", "p: not kept in backups",
-                 "# Backups the report is made from", "p: none"}}),
+         "# Procedures and restores", "p: none in this visit", "# Band-pass filter sweeps",
+         "p: none in this visit", "# Readings at the end", "p: not read",
+         "# Backups made in this visit", "p: none"},
+        joined(
+            {{"Service report: Velka 2601/0100, serial <b>12345678"},
+             header,
+             items,
+             {"# TXF table", "p: unchanged", "# Procedures and restores", "p: not kept in backups",
+              "# Band-pass filter sweeps", "p: not kept in backups", "# Readings at the end",
+              "p: not kept in backups", "# Backups the report is made from", "p: none"}}),
     };
     const auto samples = testing::ReportSamples();
     ASSERT_EQ(samples.size(), expected.size());

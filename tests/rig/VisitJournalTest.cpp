@@ -20,6 +20,7 @@
 #include "memory/FileBackupStore.h"
 #include "memory/IdentityAnswer.h"
 #include "memory/MemoryBackupStore.h"
+#include "rig/MemoryVisitStore.h"
 #include "rig/VisitJournal.h"
 
 namespace calvex {
@@ -27,6 +28,7 @@ namespace {
 
 using testing::FakeUtcClock;
 using testing::IdentityAnswer;
+using testing::MemoryVisitStore;
 using testing::TempDir;
 
 std::string Image(char fill) {
@@ -194,35 +196,6 @@ TEST(VisitJournal, KilledWhileWritingLeavesAJournalThatReadsBackWhole) {
     ASSERT_EQ(::stat(dir.file(name).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600);
 }
-
-// A folder of journals in memory.
-class MemoryVisitStore final : public IVisitStore {
-  public:
-    std::string folder() const override { return "/data/calvexadj/visits"; }
-    FileResult<std::vector<std::string>> list() const override {
-        std::vector<std::string> names;
-        for (const auto& f : files)
-            names.push_back(f.first);
-        return names;
-    }
-    FileResult<std::string> read(const std::string& name, std::size_t maxBytes) const override {
-        const auto it = files.find(name);
-        if (it == files.end()) return FileResult<std::string>::Failed("No such file or directory");
-        return it->second.substr(0, maxBytes + 1);
-    }
-    FileResult<> append(const std::string& name, const std::string& contents,
-                        AppendMode mode) override {
-        if (!failWrites.empty()) return FileResult<>::Failed(failWrites);
-        if (mode == AppendMode::CreateNew && files.count(name) != 0)
-            return FileResult<>::Failed(std::strerror(EEXIST));
-        files[name] += contents;
-        return {};
-    }
-    bool remove(const std::string& name) override { return files.erase(name) != 0; }
-
-    std::map<std::string, std::string> files;
-    std::string failWrites;
-};
 
 TEST(VisitJournal, EachVisitHasAFileOfItsOwnAndTheFolderListsNewestFirst) {
     MemoryVisitStore store;
