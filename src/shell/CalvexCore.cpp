@@ -449,7 +449,8 @@ FileResult<std::vector<VisitRecord>> CalvexCore::EarlierVisits() const {
     const Visit* current = CurrentVisit();
     std::vector<VisitRecord> earlier;
     for (auto& record : *listed) {
-        if (current != nullptr && record.file == current->journal) continue;
+        // The visit under way is offered as such while its radio is connected.
+        if (!connected.empty() && current != nullptr && record.file == current->journal) continue;
         if (!connected.empty() && record.identity.answer != connected) continue;
         earlier.push_back(std::move(record));
     }

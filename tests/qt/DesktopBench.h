@@ -68,6 +68,8 @@ struct Desktop {
     LoopbackSerialControl port{peer};
     frmMain window;
     QtMessageBox box;
+    // Each test's own journals, in its folder.
+    FileVisitStore visits{folder.dir.path() + "/visits"};
     CalvexCore core{port, clock, box, window};
     QTimer timSolid;
     int ticks = 0;
@@ -75,6 +77,7 @@ struct Desktop {
     Desktop() {
         core.profMain.Path(folder.dir.path() + "/");
         core.profMain.DefaultsPath("");
+        core.journal.UseStore(visits);
         box.parent(&window);
         box.blocking(false);
         window.deviceSource([] { return std::vector<SerialDevice>{}; });

@@ -22,6 +22,7 @@
 #include "rig/ReportSamples.h"
 #include "shell/qt/BackupsDialog.h"
 #include "shell/qt/ReportWindow.h"
+#include "shell/qt/VisitsDialog.h"
 
 namespace calvex {
 namespace {
@@ -137,6 +138,76 @@ TEST(ServiceReportWindow, ThePreviewThePdfAndTheCsvNameWhatChanged) {
     EXPECT_TRUE(rows.startsWith(QStringLiteral("item,found,left,changed\r\n")));
     EXPECT_TRUE(rows.contains(QStringLiteral("Power(Hi),%1,%2,yes\r\n").arg(found).arg(found + 2)))
         << rows.toStdString();
+}
+
+}  // namespace
+}  // namespace calvex
+
+namespace calvex {
+namespace {
+
+// An earlier visit's journal of the radio that answered so, begun at utc, its memory as read.
+void EarlierJournal(IVisitStore& store, const std::string& answer, int64_t utc,
+                    const std::string& image) {
+    struct At final : IUtcClock {
+        int64_t now;
+        int64_t utcSeconds() const override { return now; }
+    } at;
+    at.now = utc;
+    VisitJournal journal;
+    journal.UseStore(store);
+    journal.UseClock(at);
+    const std::string name = journal.Begin(answer);
+    ASSERT_FALSE(name.empty());
+    ASSERT_TRUE(journal.Add(name, ImageRead(utc, "Read at Connect", image)));
+    ASSERT_TRUE(journal.Add(name, ProcedureStep(utc + 60, "TXF", "finished", "setting 126")));
+}
+
+// File > Service report offers the visit under way and the journals of the connected radio;
+// with none connected, every radio's, with a filter.
+TEST(ServiceReportWindow, EarlierVisitsAreOfferedFromTheirJournals) {
+    testing::Desktop d;
+    d.start();
+    d.connect();
+    const std::string answer = d.core.rig.RigVelkaProp_ConnectedIdentity();
+    const std::string image = d.core.radio.eepImage.ReadBlock(0, kBackupImageSize);
+    std::string otherAnswer = answer;
+    otherAnswer[9] = 'Z';  // another serial
+    EarlierJournal(d.visits, answer, 1700000000, image);
+    EarlierJournal(d.visits, otherAnswer, 1700003600, image);
+
+    d.window.reportAction()->trigger();
+    VisitsDialog* visits = d.window.visitsDialog();
+    ASSERT_NE(visits, nullptr);
+    ASSERT_EQ(visits->list()->count(), 2) << "the visit under way and this radio's earlier one";
+    EXPECT_EQ(visits->list()->item(0)->text(), QStringLiteral("This visit, under way"));
+    EXPECT_TRUE(visits->list()->item(1)->text().contains(QStringLiteral("1 procedure step")));
+    visits->list()->setCurrentRow(1);
+    visits->reportButton()->click();
+    ReportWindow* report = d.window.reportWindow();
+    ASSERT_NE(report, nullptr);
+    const QString text = report->preview()->toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Journal: "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("TXF finished: setting 126"))) << text.toStdString();
+    report->close();
+
+    // Not connected: every radio's visits, the one just under way among them.
+    d.core.rig.RigOpFunc_ResetAll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.core.rig.RigVelkaProp_EditEnabled(); }, 5000));
+    d.window.reportAction()->trigger();
+    visits = d.window.visitsDialog();
+    ASSERT_NE(visits, nullptr);
+    ASSERT_EQ(visits->list()->count(), 3);
+    const std::string serial = BackupIdentity::FromAnswer(otherAnswer).serial;
+    visits->filter()->setText(QString::fromStdString(serial).toLower());
+    int shown = 0;
+    for (int r = 0; r < visits->list()->count(); ++r)
+        shown += visits->list()->item(r)->isHidden() ? 0 : 1;
+    EXPECT_EQ(shown, 1) << serial;
+    visits->filter()->setText(QStringLiteral("no such radio"));
+    EXPECT_FALSE(visits->reportButton()->isEnabled());
+    visits->backupsButton()->click();
+    EXPECT_NE(d.window.backupsDialog(), nullptr) << "a visit of which there is no journal";
 }
 
 }  // namespace

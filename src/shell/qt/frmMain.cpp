@@ -382,15 +382,41 @@ ServiceVisit frmMain::VisitFacts() const {
 
 void frmMain::ShowReport() {
     if (core_ == nullptr) return;
-    // With no visit under way, an earlier visit is reported from its backups, chosen there.
-    if (!core_->rig.RigVelkaProp_EditEnabled() || !core_->VisitFound()) {
-        ShowBackups(BackupsDialog::Mode::Compare);
+    const bool underWay = core_->rig.RigVelkaProp_EditEnabled() && core_->VisitFound();
+    const auto reportUnderWay = [this] {
+        // A report that could not be made is reported once, and no empty one is shown.
+        std::optional<ServiceReport> report;
+        Guard([&] { report = core_->ReportOfVisit(VisitFacts()); });
+        if (report) ShowReport(std::move(*report));
+    };
+    std::vector<VisitRecord> earlier;
+    Guard([&] {
+        // A journals folder that cannot be read leaves the visit under way and the backups.
+        if (auto listed = core_->EarlierVisits()) earlier = std::move(*listed);
+    });
+    if (earlier.empty()) {
+        // Nothing to choose from: the visit under way, or an earlier one from its backups.
+        if (underWay) {
+            reportUnderWay();
+        } else {
+            ShowBackups(BackupsDialog::Mode::Compare);
+        }
         return;
     }
-    // A report that could not be made is reported once, and no empty one is shown.
-    std::optional<ServiceReport> report;
-    Guard([&] { report = core_->ReportOfVisit(VisitFacts()); });
-    if (report) ShowReport(std::move(*report));
+    if (visitsDialog_ != nullptr) visitsDialog_->close();
+    VisitsDialog::Actions actions;
+    actions.reportUnderWay = reportUnderWay;
+    actions.reportOf = [this](const VisitRecord& record) {
+        std::optional<ServiceReport> report;
+        Guard([&] { report = core_->ReportOfJournal(VisitFacts(), record); });
+        if (report) ShowReport(std::move(*report));
+    };
+    actions.fromBackups = [this] { ShowBackups(BackupsDialog::Mode::Compare); };
+    visitsDialog_ =
+        new VisitsDialog(underWay ? QString::fromStdString(core_->ConnectedRadioName()) : QString(),
+                         underWay, std::move(earlier), std::move(actions), this);
+    visitsDialog_->setAttribute(Qt::WA_DeleteOnClose);
+    Present(*visitsDialog_);
 }
 
 void frmMain::ShowReport(ServiceReport report) {

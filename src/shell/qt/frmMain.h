@@ -24,6 +24,7 @@
 #include "shell/qt/QtListBox.h"
 #include "shell/qt/ReportWindow.h"
 #include "shell/qt/SerialDevicesDialog.h"
+#include "shell/qt/VisitsDialog.h"
 
 namespace calvex {
 
@@ -123,6 +124,7 @@ class frmMain final : public QMainWindow, public IRigWindow {
     QAction* restoreAction() const { return mnuFileRestore_; }
     QAction* restoreFileAction() const { return mnuFileRestoreFile_; }
     BackupsDialog* backupsDialog() const { return backupsDialog_.data(); }
+    VisitsDialog* visitsDialog() const { return visitsDialog_.data(); }
     QMessageBox* restoredBox() const { return restoredBox_.data(); }
     QAction* undoAction() const { return mnuEditUndo_; }
     QAction* putBackEveryAction() const { return mnuEditEveryFound_; }
@@ -221,6 +223,7 @@ class frmMain final : public QMainWindow, public IRigWindow {
     QAction* mnuFileRestore_ = nullptr;
     QAction* mnuFileRestoreFile_ = nullptr;
     QPointer<BackupsDialog> backupsDialog_;
+    QPointer<VisitsDialog> visitsDialog_;
     // Whether the backups dialog last saw a transceiver it may compare with and restore to.
     bool backupsConnected_ = false;
     QPointer<QMessageBox> restoredBox_;
