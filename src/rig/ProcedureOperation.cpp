@@ -119,6 +119,55 @@ std::string TxfOperation::Values() const {
            std::to_string(area_) + ", table written";
 }
 
+namespace {
+
+constexpr const char* kStops = " (Esc stops)";
+
+std::string FilterName(int16_t f) {
+    return f == 0 ? "BPF T1" : "BPF T2";
+}
+
+}  // namespace
+
+std::string TxfOperation::Status(const clsConsole& console) const {
+    // Short enough for the status line of the smallest window.
+    const std::string setting = std::to_string(console.Value(item_));
+    if (secondPhase_ && writeAll_ && done_) {
+        return "TXF: writing the table, position " + std::to_string(startK_) + " of " +
+               std::to_string(VelkaMemory::kTxfPositions);
+    }
+    if (state_ == State::Start || state_ == State::StartValue)
+        return std::string("TXF: reading the temperature") + kStops;
+    if (!secondPhase_) {
+        return "TXF 1st setting " + setting +
+               ": key the transmitter into the dummy load, set the channel frequency, Enter";
+    }
+    return "TXF 2nd setting " + setting +
+           ": transmitter keyed, set 10 ppm above the channel frequency, Enter";
+}
+
+std::string RssiLevelOperation::Status(const clsConsole&) const {
+    return std::string("RSSI: feed the ") + (s1Phase_ ? "S1" : "S3") +
+           " level signal, then Enter to store the detector's reading" + kStops;
+}
+
+std::string BpfSweepOperation::Values() const {
+    std::string values;
+    for (int16_t f = 0; f < 2; ++f) {
+        const int16_t c = chosen_[static_cast<std::size_t>(f)];
+        if (c < 0) continue;
+        values += (values.empty() ? "" : ", ") + FilterName(f) + " set to " + std::to_string(c);
+    }
+    return values;
+}
+
+std::string BpfSweepOperation::Status(const clsConsole& console) const {
+    if (state_ != State::Sweep) return std::string("BPF: reading the detector") + kStops;
+    const auto item = static_cast<int16_t>(firstItem_ + filter_);
+    return FilterName(filter_) + ": sweeping, " + std::to_string(console.Value(item)) + " of " +
+           std::to_string(console.Max(item)) + kStops;
+}
+
 RssiLevelOperation::RssiLevelOperation(const clsCmcEeprom& image, int16_t item)
     : SteppedProcedure(kName, State::Start), item_(item) {
     KeepByte(image, VelkaMemory::kRssiS1, VelkaMemory::kRssiS1Command);
@@ -244,6 +293,7 @@ bool BpfSweepOperation::Step(Host& host) {
             // The middle of the highest plateau.
             console.Value(item, static_cast<int16_t>(std::floor((lastBest_ + firstBest_) / 2.0)));
             host.Curves().Optimum(filter_, firstBest_, lastBest_, console.Value(item));
+            chosen_[static_cast<std::size_t>(filter_)] = console.Value(item);
             filters_[static_cast<std::size_t>(filter_)] = false;
             settleFilter_ = filter_;
             return GoTo(State::Choose);

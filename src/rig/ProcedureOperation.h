@@ -60,6 +60,8 @@ class ProcedureOperation {
     // What it set, once ended by itself, as the technician reads it; empty when its items and
     // curves say it all.
     virtual std::string Values() const { return {}; }
+    // Where it stands and what the technician is to do next, for the status line.
+    virtual std::string Status(const clsConsole& console) const = 0;
 
     // The bytes it may change, with their values at its start.
     const std::vector<TrialByte>& trialBytes() const { return trialBytes_; }
@@ -133,6 +135,7 @@ class TxfOperation final : public SteppedProcedure<TxfState> {
     // The technician confirms the current setting.
     void Confirm() override { next_ = true; }
     std::string Values() const override;
+    std::string Status(const clsConsole& console) const override;
     // Setting 10 ppm above the channel frequency.
     bool secondPhase() const { return secondPhase_; }
 
@@ -172,6 +175,7 @@ class RssiLevelOperation final : public SteppedProcedure<RssiLevelState> {
 
     bool Step(Host& host) override;
     void Confirm() override { next_ = true; }
+    std::string Status(const clsConsole& console) const override;
     // The S1 level is being set (the S3 level first).
     bool s1Phase() const { return s1Phase_; }
 
@@ -205,6 +209,8 @@ class BpfSweepOperation final : public SteppedProcedure<BpfSweepState> {
                       std::array<bool, 3> filters, bool all, int16_t startedBy);
 
     bool Step(Host& host) override;
+    std::string Values() const override;
+    std::string Status(const clsConsole& console) const override;
     // Filter f (0 T1, 1 T2) is still to be swept, or being swept.
     bool Sweeping(int f) const {
         return f >= 0 && f < static_cast<int>(filters_.size()) &&
@@ -228,6 +234,8 @@ class BpfSweepOperation final : public SteppedProcedure<BpfSweepState> {
     int16_t lastBest_ = 0;
     // The filter whose chosen setting has just gone out, to be read once more; -1 none.
     int16_t settleFilter_ = -1;
+    // Each filter's setting chosen, once swept; -1 not swept.
+    std::array<int16_t, 2> chosen_{-1, -1};
 };
 
 // The procedures Enter starts, one row each: the console's Enter event that starts it (the

@@ -123,6 +123,9 @@ class clsIndOp_RigVelka final : public IConsoleEvents,
     bool RigOpFunc_StopForExit();
     // Values a stopped procedure tried are being put back into the radio.
     bool RigVelkaProp_PuttingBack() const { return putBack.has_value(); }
+    // What the running procedure (or the put-back of a stopped one) is doing and what the
+    // technician is to do next; empty when none runs.
+    std::string RigVelkaProp_ProcedureStatus() const;
     // A procedure runs, or the values a stopped one tried are being put back.
     bool RigVelkaProp_ProcedureUnderWay() const {
         return procedure != nullptr || RigVelkaProp_PuttingBack();

@@ -16,6 +16,12 @@ bool clsIndOp_RigVelka::RunProcedureStep() {
     return advance;
 }
 
+std::string clsIndOp_RigVelka::RigVelkaProp_ProcedureStatus() const {
+    if (procedure && !procedure->ended()) return procedure->Status(myConsole);
+    if (putBack) return "Putting back the values the " + putBack->procedure() + " procedure tried";
+    return {};
+}
+
 void clsIndOp_RigVelka::PutBackTrial() {
     const clsCmcEeprom& ee = myRadio.eepImage;
     std::vector<TrialByte> changed;

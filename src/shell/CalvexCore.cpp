@@ -59,6 +59,11 @@ CalvexCore::CalvexCore(ISerialControl& port, ITickSource& ticks, IMessageBox& bo
     rig.RigOpFunc_Notices(&rigNotices_);
     rig.RigOpFunc_ProcedureNews([this](const clsIndOp_RigVelka::ProcedureNews& news) {
         using What = clsIndOp_RigVelka::ProcedureNews::What;
+        if (news.what == What::Finished) {
+            statusNote_ = news.name + " finished" + (news.values.empty() ? "" : ": " + news.values);
+        } else if (news.what == What::Stopped) {
+            statusNote_ = news.name + " stopped before its end: the values it tried go back.";
+        }
         Visit* visit = ConnectedVisit();
         if (visit == nullptr) return;
         const char* what = news.what == What::Started    ? "started"
@@ -329,7 +334,13 @@ std::optional<int16_t> CalvexCore::ChangedFromFound(int16_t i) const {
     return found;
 }
 
+std::string CalvexCore::StatusLine() const {
+    std::string status = rig.RigVelkaProp_ProcedureStatus();
+    return status.empty() ? statusNote_ : status;
+}
+
 void CalvexCore::StepItem(int16_t i, int16_t step) {
+    KeyPressed();
     const int16_t before = console.Value(i);
     console.UpDown(i, step);
     if (console.Value(i) != before) KeepForUndo(i, before);

@@ -151,6 +151,12 @@ class CalvexCore final : public IComHost,
     ServiceReport ReportOfBackups(ServiceVisit facts, const BackupRecord& found,
                                   const BackupRecord& left) const;
 
+    // The status line: what a running procedure is doing and what the technician is to do
+    // next; after one, how it ended, until the next key.
+    std::string StatusLine() const;
+    // A key on the console: the note of an ended procedure goes.
+    void KeyPressed() { statusNote_.clear(); }
+
     // A click on one of the three main buttons (0 Connect: a new wire trace file begins).
     void Click(int16_t index);
     // The program ends: what the trace holds reaches its file.
@@ -280,6 +286,7 @@ class CalvexCore final : public IComHost,
     IRigWindow& window_;
     // The backup a restore under way writes (for the journal).
     std::string restoreFile_;
+    std::string statusNote_;
     int16_t comPortNo_ = 1;
     int16_t comAutoRelease_ = 0;
     bool traceKeyUsed_ = false;

@@ -167,7 +167,8 @@ TEST_F(ConnectedDesktop, TheEditMenuTakesChangesBackOnceConfirmed) {
     EXPECT_EQ(d.core.console.Value(static_cast<int16_t>(power)), 210);
 }
 
-// Esc on the console stops a running procedure as F5 does: its trial values go back.
+// Esc on the console stops a running procedure as F5 does: its trial values go back. The status
+// line says what the procedure asks, then that it was stopped, until the next key.
 TEST_F(ConnectedDesktop, EscStopsAProcedureAndItsTrialValuesGoBack) {
     const int txf = d.line("       TXF");
     ASSERT_GE(txf, 0);
@@ -180,6 +181,13 @@ TEST_F(ConnectedDesktop, EscStopsAProcedureAndItsTrialValuesGoBack) {
             return RigVelkaTestAccess::procStep(d.core.rig) == 3;
         },
         5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            d.tick();
+            return d.window.statusLine()->text().startsWith(QStringLiteral("TXF 1st setting "));
+        },
+        5000))
+        << d.window.statusLine()->text().toStdString();
     QTest::keyClick(list, Qt::Key_Right);  // a trial value for the oscillator table
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -193,6 +201,21 @@ TEST_F(ConnectedDesktop, EscStopsAProcedureAndItsTrialValuesGoBack) {
         [&] {
             d.tick();
             return !d.core.rig.RigVelkaProp_PuttingBack() && d.radio.image() == before;
+        },
+        5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            d.tick();
+            return d.window.statusLine()->text() ==
+                   QStringLiteral("TXF stopped before its end: the values it tried go back.");
+        },
+        5000))
+        << d.window.statusLine()->text().toStdString();
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            d.tick();
+            return d.window.statusLine()->text().isEmpty();
         },
         5000));
 }

@@ -6,6 +6,7 @@
 namespace calvex {
 
 void ConsoleListWidget::keyPressEvent(QKeyEvent* event) {
+    if (onKey) onKey();
     const int i = currentRow();
     const int step = (event->modifiers() & Qt::ShiftModifier) ? 5 : 1;
     switch (event->key()) {

@@ -19,6 +19,8 @@ class ConsoleListWidget final : public QListWidget {
     std::function<void(int index, int step)> onUpDown;
     std::function<void(int index)> onEnter;
     std::function<void()> onEscape;
+    // Every key that reaches the list, before what it does.
+    std::function<void()> onKey;
 
     // A line's mark, drawn after its text: "found 210" on a line whose value was changed.
     static constexpr int kMarkRole = Qt::UserRole + 1;

@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QStatusBar>
 #include <QStyle>
 #include <QSysInfo>
 #include <QTimer>
@@ -145,6 +146,12 @@ void frmMain::BuildControls() {
         Guard([&] { core_->console.EnterPushed(static_cast<int16_t>(i)); });
     };
     lboConsole_->onEscape = [this] { Guard([&] { core_->rig.RigOpFunc_StopProcedure(); }); };
+    // A procedure's end note stays until the next key.
+    lboConsole_->onKey = [this] { Guard([&] { core_->KeyPressed(); }); };
+    statusLine_ = new QLabel(this);
+    statusLine_->setTextFormat(Qt::PlainText);
+    statusLine_->setAccessibleName(QStringLiteral("Status"));
+    statusBar()->addWidget(statusLine_, 1);
 
     fra01_[0] = new QFrame(central_);
     fra01_[0]->setFrameShape(QFrame::StyledPanel);
@@ -749,6 +756,13 @@ void frmMain::task() {
     mnuOptLive_->setChecked(core_->LiveReadings());
     mnuViewFound_->setChecked(core_->ShowFoundValues());
     ShowRadioAndChanges();
+    // The status line follows a procedure step by step; a text from the core, shown plain.
+    const QString status = QString::fromStdString(core_->StatusLine());
+    if (statusLine_->text() != status) {
+        statusLine_->setText(status);
+        // Whole in its tooltip where a narrow window cuts it short.
+        statusLine_->setToolTip(status);
+    }
     const int16_t selected = SelectedItem();
     mnuEditUndo_->setEnabled(core_->CanUndo(selected));
     mnuEditFound_->setEnabled(core_->TakeBackAllowed() && core_->ChangedFromFound(selected));
@@ -886,8 +900,9 @@ QSize frmMain::FrameAllowance() const {
 }
 
 LayoutInput frmMain::layoutInput() const {
-    // The client area below the menu bar; the window may not have laid itself out yet.
-    const int menu = menuBar()->isHidden() ? 0 : menuBar()->sizeHint().height();
+    // The client area between the menu bar and the status line; the window may not have laid
+    // itself out yet.
+    const int menu = BarsHeight();
     LayoutInput in;
     in.innerWidth = twips(width());
     in.innerHeight = twips(std::max(height() - menu, 0));
@@ -910,11 +925,16 @@ double frmMain::ConsoleNeeded() const {
                  4);
 }
 
+int frmMain::BarsHeight() const {
+    const int menu = menuBar()->isHidden() ? 0 : menuBar()->sizeHint().height();
+    return menu + (statusBar()->isHidden() ? 0 : statusBar()->sizeHint().height());
+}
+
 void frmMain::KeepMinimumSize() {
     // The widest port label ("COM 10: CLOSE") and the console with every line.
     const int label = lblComBusy_->fontMetrics().horizontalAdvance(QStringLiteral("COM 10: CLOSE"));
     const TwipSize least = MinimumClientSize(twips(label), ConsoleNeeded());
-    const int menu = menuBar()->isHidden() ? 0 : menuBar()->sizeHint().height();
+    const int menu = BarsHeight();
     const QSize size(px(least.width), px(least.height) + menu);
     if (minimumSize() != size) setMinimumSize(size);
 }

@@ -125,6 +125,7 @@ class frmMain final : public QMainWindow, public IRigWindow {
     QAction* restoreFileAction() const { return mnuFileRestoreFile_; }
     BackupsDialog* backupsDialog() const { return backupsDialog_.data(); }
     VisitsDialog* visitsDialog() const { return visitsDialog_.data(); }
+    QLabel* statusLine() const { return statusLine_; }
     QMessageBox* restoredBox() const { return restoredBox_.data(); }
     QAction* undoAction() const { return mnuEditUndo_; }
     QAction* putBackEveryAction() const { return mnuEditEveryFound_; }
@@ -178,6 +179,8 @@ class frmMain final : public QMainWindow, public IRigWindow {
     double ConsoleNeeded() const;
     // No control covers another, and the console shows every line, at any allowed size.
     void KeepMinimumSize();
+    // The menu bar's and the status line's height together.
+    int BarsHeight() const;
     int px(double twips) const;
     double twips(int px) const;
     void place(QWidget* w, const TwipRect& r) const;
@@ -224,6 +227,8 @@ class frmMain final : public QMainWindow, public IRigWindow {
     QAction* mnuFileRestoreFile_ = nullptr;
     QPointer<BackupsDialog> backupsDialog_;
     QPointer<VisitsDialog> visitsDialog_;
+    // The status line: a procedure's step and what to do next, then how it ended.
+    QLabel* statusLine_ = nullptr;
     // Whether the backups dialog last saw a transceiver it may compare with and restore to.
     bool backupsConnected_ = false;
     QPointer<QMessageBox> restoredBox_;
