@@ -35,6 +35,9 @@ class IRigWindow {
     // How old the values of monitor list i (0 "[A/D]", 1 "[D/A]") are, shown under it; stale:
     // old enough to be doubted (the window may mark them). Told only when it changes.
     virtual void monitorAge(int16_t /*list*/, const std::string& /*text*/, bool /*stale*/) {}
+    // Whether the value in row (from 0, below the heading) of monitor list i is to be doubted:
+    // each value has its own age. Told only when it changes.
+    virtual void monitorRowStale(int16_t /*list*/, int16_t /*row*/, bool /*stale*/) {}
 
     virtual void lblProgressCaption(const std::string& caption) = 0;
     virtual void txtDispParaText(const std::string& text) = 0;

@@ -63,22 +63,48 @@ std::optional<double> ReadingValue(const ReadingRow& row, int16_t raw) {
     return std::nullopt;
 }
 
+namespace {
+
+// "12 s ago", "3 min ago", "2 h ago".
+std::string AgoText(int64_t ageMs) {
+    const int64_t s = std::max<int64_t>(ageMs, 0) / 1000;
+    if (s < 60) return std::to_string(s) + " s ago";
+    if (s < 3600) return std::to_string(s / 60) + " min ago";
+    return std::to_string(s / 3600) + " h ago";
+}
+
+constexpr const char* kRefreshHint = " - press F5 to refresh";
+
+}  // namespace
+
 ReadingsAge ReadingsAgeText(std::optional<int64_t> ageMs, bool live) {
     if (!ageMs) return {"Not read yet", false};
     const int64_t age = std::max<int64_t>(*ageMs, 0);
     if (live && age <= kReadingsStaleMs) return {"Live", false};
-    const int64_t s = age / 1000;
-    std::string text = "Read ";
-    if (s < 60) {
-        text += std::to_string(s) + " s ago";
-    } else if (s < 3600) {
-        text += std::to_string(s / 60) + " min ago";
-    } else {
-        text += std::to_string(s / 3600) + " h ago";
-    }
+    std::string text = "Read " + AgoText(age);
     const bool stale = !live && age > kReadingsStaleMs;
-    if (stale) text += " - press F5 to refresh";
+    if (stale) text += kRefreshHint;
     return {text, stale};
+}
+
+bool ReadingStale(std::optional<int64_t> ageMs, bool moved, bool live) {
+    if (!ageMs) return false;
+    return moved || (!live && *ageMs > kReadingsStaleMs);
+}
+
+bool ReadingsOfMixedAge(std::optional<int64_t> oldestMs, std::optional<int64_t> newestMs,
+                        bool live) {
+    return !live && oldestMs && newestMs && *newestMs <= kReadingsStaleMs &&
+           *oldestMs > kReadingsStaleMs && *oldestMs - *newestMs > kReadingsStaleMs / 2;
+}
+
+ReadingsAge ListReadingsAge(std::optional<int64_t> oldestMs, std::optional<int64_t> newestMs,
+                            bool anyMoved, bool live) {
+    if (!oldestMs) return ReadingsAgeText(oldestMs, live);
+    // A procedure's new setting is read again once it ends; F5 would stop it.
+    if (anyMoved) return {"Grey values changed since they were read", true};
+    if (!ReadingsOfMixedAge(oldestMs, newestMs, live)) return ReadingsAgeText(oldestMs, live);
+    return {"Grey values read " + AgoText(*oldestMs) + kRefreshHint, true};
 }
 
 bool CheckE8Answer(const std::string& answer, const std::string& answerPrefix) {

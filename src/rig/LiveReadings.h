@@ -113,4 +113,25 @@ struct ReadingsAge {
 // once a second of age.
 ReadingsAge ReadingsAgeText(std::optional<int64_t> ageMs, bool live);
 
+// Whether one value is to be doubted (the window greys it): a procedure has changed the output
+// it reads since it was read, or live readings are off and it is older than kReadingsStaleMs.
+// A value not read yet shows no value to doubt.
+bool ReadingStale(std::optional<int64_t> ageMs, bool moved, bool live);
+
+// Whether a list's values are of different ages enough to be told apart: live readings off,
+// the newest fresh and the oldest past kReadingsStaleMs, further apart than a round takes (a
+// round read a tick apart is one age). With live on nothing but a procedure's outputs is
+// greyed, so the oldest age alone is told.
+bool ReadingsOfMixedAge(std::optional<int64_t> oldestMs, std::optional<int64_t> newestMs,
+                        bool live);
+
+// What is said under a list whose values may be of different ages (each value's age counts,
+// not the list's): oldestMs and newestMs the ages of its oldest and newest values (oldest none:
+// one is not read yet), anyMoved: a procedure has changed an output since it was read. Values
+// of one age read as ReadingsAgeText says of the oldest; of mixed ages, the text says which are
+// old: "Grey values read 1 min ago - press F5 to refresh"; a changed output: "Grey values
+// changed since they were read". stale: some value is to be doubted.
+ReadingsAge ListReadingsAge(std::optional<int64_t> oldestMs, std::optional<int64_t> newestMs,
+                            bool anyMoved, bool live);
+
 }  // namespace calvex

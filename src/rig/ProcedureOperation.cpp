@@ -222,6 +222,13 @@ BpfSweepOperation::BpfSweepOperation(const clsConsole& console, const clsCmcEepr
         KeepByte(image, console.EeAdr(item), console.E8Command(item));
         KeepItem(console, item);
     }
+    // Each filter's D/A output is read on its own channel.
+    if (Sweeping(0)) moved_.push_back(calvex::Reading::BpfT1);
+    if (Sweeping(1)) moved_.push_back(calvex::Reading::T2Pow);
+}
+
+std::vector<calvex::Reading> BpfSweepOperation::MovedReadings() const {
+    return moved_;
 }
 
 bool BpfSweepOperation::Step(Host& host) {

@@ -9,6 +9,7 @@
 
 #include "console/clsConsole.h"
 #include "memory/clsCmcEeprom.h"
+#include "rig/LiveReadings.h"
 #include "rig/PutBackOperation.h"
 #include "rig/SweepCurve.h"
 
@@ -62,6 +63,8 @@ class ProcedureOperation {
     virtual std::string Values() const { return {}; }
     // Where it stands and what the technician is to do next, for the status line.
     virtual std::string Status(const clsConsole& console) const = 0;
+    // The readings of the outputs it sets: what was read of them before it is no longer true.
+    virtual std::vector<calvex::Reading> MovedReadings() const { return {}; }
 
     // The bytes it may change, with their values at its start.
     const std::vector<TrialByte>& trialBytes() const { return trialBytes_; }
@@ -136,6 +139,7 @@ class TxfOperation final : public SteppedProcedure<TxfState> {
     void Confirm() override { next_ = true; }
     std::string Values() const override;
     std::string Status(const clsConsole& console) const override;
+    std::vector<calvex::Reading> MovedReadings() const override { return {calvex::Reading::Ref}; }
     // Setting 10 ppm above the channel frequency.
     bool secondPhase() const { return secondPhase_; }
 
@@ -211,6 +215,7 @@ class BpfSweepOperation final : public SteppedProcedure<BpfSweepState> {
     bool Step(Host& host) override;
     std::string Values() const override;
     std::string Status(const clsConsole& console) const override;
+    std::vector<calvex::Reading> MovedReadings() const override;
     // Filter f (0 T1, 1 T2) is still to be swept, or being swept.
     bool Sweeping(int f) const {
         return f >= 0 && f < static_cast<int>(filters_.size()) &&
@@ -236,6 +241,7 @@ class BpfSweepOperation final : public SteppedProcedure<BpfSweepState> {
     int16_t settleFilter_ = -1;
     // Each filter's setting chosen, once swept; -1 not swept.
     std::array<int16_t, 2> chosen_{-1, -1};
+    std::vector<calvex::Reading> moved_;
 };
 
 // The procedures Enter starts, one row each: the console's Enter event that starts it (the

@@ -118,6 +118,7 @@ void clsIndOp_RigVelka::RigOpFunc_ResetAll() {
         lastAdj[k] = -1;
     // Nothing read before belongs to the radio read next.
     readAt.fill(std::nullopt);
+    moved.fill(false);
     round.Reset();
     history.Clear();
     opError = false;
@@ -147,6 +148,12 @@ void clsIndOp_RigVelka::StopProcedures() {
     if (procedure && !procedure->ended()) {
         TellProcedure(ProcedureNews::What::Stopped);
         PutBackTrial();
+        // With nothing to put back the radio never held another value: what was read of the
+        // outputs it sets stays true. Otherwise they are read again once the values are back.
+        if (!putBack) {
+            for (const Reading reading : procedure->MovedReadings())
+                moved[static_cast<std::size_t>(reading)] = false;
+        }
     }
     sweepCurves.Abandon();
     procedure.reset();
@@ -449,6 +456,8 @@ void clsIndOp_RigVelka::ConsEv_Enter(clsConsole&, int16_t& index, int16_t eventN
     }
     StopProcedures();
     procedure = row->make(myConsole, myRadio.eepImage, index);
+    for (const Reading reading : procedure->MovedReadings())
+        moved[static_cast<std::size_t>(reading)] = true;
     TellProcedure(ProcedureNews::What::Started);
 }
 

@@ -91,7 +91,8 @@ class clsIndOp_RigVelka final : public IConsoleEvents,
     // A procedure started, finished (with the values it set) or was stopped before its end
     // (by a key, another procedure or a fault).
     struct ProcedureNews {
-        enum class What { Started, Finished, Stopped };
+        // PutBack: the trial values of a procedure stopped before its end are all back.
+        enum class What { Started, Finished, Stopped, PutBack };
         std::string name;
         What what = What::Started;
         std::string values;
@@ -304,12 +305,16 @@ class clsIndOp_RigVelka final : public IConsoleEvents,
     ReadingsRound round;
     // When each reading last completed, on clock; none since Connect.
     std::array<std::optional<int64_t>, kReadingCount> readAt{};
+    // Readings of an output a procedure has set since they were read (until read again).
+    std::array<bool, kReadingCount> moved{};
     // What the window was last told of each list's age, and what it was computed from.
     struct AgeShown {
         int64_t key = -1;
         std::optional<ReadingsAge> age;
     };
     std::array<AgeShown, 2> ageShown{};
+    // Whether each value was last told stale; none: not told since the window was made.
+    std::array<std::optional<bool>, kReadingCount> staleShown{};
     ReadingsHistory history;
     SweepCurves sweepCurves;
 

@@ -12,6 +12,8 @@ bool clsIndOp_RigVelka::RunProcedureStep() {
     if (procedure->ended()) {
         TellProcedure(ProcedureNews::What::Finished);
         StopProcedures();
+        // The readings follow what it set.
+        reloadRequest = true;
     }
     return advance;
 }
@@ -47,11 +49,10 @@ void clsIndOp_RigVelka::PutBackStep() {
             SendE8(b->command, b->original, b->adr);
             return;
         }
-        if (!exiting) {
-            AddNote("The " + putBack->procedure() +
-                    " procedure was stopped before its end. The values it tried have been put "
-                    "back: the transceiver holds what it held before the procedure.");
-        }
+        // A stop the technician asked for is told on the status line, not in a box.
+        if (!exiting && procedureNews)
+            procedureNews({putBack->procedure(), ProcedureNews::What::PutBack, {}});
+        reloadRequest = true;
         putBack.reset();
     }
     if (connectAfterPutBack) {

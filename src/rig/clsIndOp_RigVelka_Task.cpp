@@ -320,18 +320,43 @@ std::optional<int64_t> clsIndOp_RigVelka::RigVelkaProp_ReadAt(int16_t list) cons
 void clsIndOp_RigVelka::ReportReadingsAges() {
     const int64_t now = clock.Last();
     for (int16_t list = 0; list < 2; ++list) {
-        const std::optional<int64_t> at = RigVelkaProp_ReadAt(list);
-        const std::optional<int64_t> age =
-            at ? std::optional<int64_t>(std::max<int64_t>(now - *at, 0)) : std::nullopt;
-        // The text follows from the whole seconds, the option and the stale limit alone; most
-        // ticks change none of them and build no text.
+        std::optional<int64_t> oldest;
+        std::optional<int64_t> newest;
+        bool unread = false;
+        bool anyMoved = false;
+        for (int16_t n = 0; n < kReadingCount; ++n) {
+            const auto reading = static_cast<Reading>(n);
+            if (ListOf(reading) != list) continue;
+            const auto i = static_cast<std::size_t>(n);
+            const std::optional<int64_t> age =
+                readAt[i] ? std::optional<int64_t>(std::max<int64_t>(now - *readAt[i], 0))
+                          : std::nullopt;
+            const bool stale = ReadingStale(age, moved[i], liveReadings);
+            if (staleShown[i] != stale) {
+                staleShown[i] = stale;
+                myWindow.monitorRowStale(list, RowInList(reading), stale);
+            }
+            if (!age) {
+                unread = true;
+                continue;
+            }
+            anyMoved = anyMoved || moved[i];
+            if (!oldest || *age > *oldest) oldest = age;
+            if (!newest || *age < *newest) newest = age;
+        }
+        if (unread) oldest.reset();
+        // The text follows from the oldest value's whole seconds, whether some values are fresh
+        // and some old or changed, the option and the stale limit alone; most ticks change none
+        // of them and build no text.
+        const bool mixed = ReadingsOfMixedAge(oldest, newest, liveReadings);
         const int64_t key =
-            !age ? -1
-                 : (*age / 1000) * 4 + (liveReadings ? 2 : 0) + (*age > kReadingsStaleMs ? 1 : 0);
+            !oldest ? -1
+                    : (((*oldest / 1000) * 2 + (mixed ? 1 : 0)) * 2 + (anyMoved ? 1 : 0)) * 4 +
+                          (liveReadings ? 2 : 0) + (*oldest > kReadingsStaleMs ? 1 : 0);
         AgeShown& shown = ageShown[static_cast<std::size_t>(list)];
         if (shown.age && key == shown.key) continue;
         shown.key = key;
-        ReadingsAge text = ReadingsAgeText(age, liveReadings);
+        ReadingsAge text = ListReadingsAge(oldest, newest, anyMoved, liveReadings);
         if (shown.age && *shown.age == text) continue;
         shown.age = text;
         myWindow.monitorAge(list, text.text, text.stale);
@@ -370,6 +395,7 @@ bool clsIndOp_RigVelka::ReadReading(int16_t list, const ReadingRow& row, int16_t
     const int16_t value = E8AnswerValue(answer);
     const Reading reading = ReadingOf(list, r);
     readAt[static_cast<std::size_t>(reading)] = clock.Last();
+    moved[static_cast<std::size_t>(reading)] = false;
     history.Add({clock.Last(), reading, value, ReadingValue(row, value)});
     if (value != last) {
         last = value;

@@ -62,13 +62,19 @@ CalvexCore::CalvexCore(ISerialControl& port, ITickSource& ticks, IMessageBox& bo
         if (news.what == What::Finished) {
             statusNote_ = news.name + " finished" + (news.values.empty() ? "" : ": " + news.values);
         } else if (news.what == What::Stopped) {
-            statusNote_ = news.name + " stopped before its end: the values it tried go back.";
+            // Whether its trial values went back is told apart: a fault may have kept them.
+            statusNote_ = news.name + " stopped before its end.";
+        } else if (news.what == What::PutBack) {
+            statusNote_ = news.name +
+                          " stopped before its end; the values it tried have been put back: the "
+                          "transceiver holds what it held before.";
         }
         Visit* visit = ConnectedVisit();
         if (visit == nullptr) return;
         const char* what = news.what == What::Started    ? "started"
                            : news.what == What::Finished ? "finished"
-                                                         : "stopped before its end";
+                           : news.what == What::Stopped  ? "stopped before its end"
+                                                         : "its trial values put back";
         // What the procedure left in the memory is journaled first, then its end.
         JournalPass();
         Journal(*visit, ProcedureStep(journal.clock().utcSeconds(), news.name, what, news.values));

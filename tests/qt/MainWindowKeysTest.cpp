@@ -168,7 +168,8 @@ TEST_F(ConnectedDesktop, TheEditMenuTakesChangesBackOnceConfirmed) {
 }
 
 // Esc on the console stops a running procedure as F5 does: its trial values go back. The status
-// line says what the procedure asks, then that it was stopped, until the next key.
+// line says what the procedure asks, then that it was stopped and its values put back, until
+// the next key; no box opens.
 TEST_F(ConnectedDesktop, EscStopsAProcedureAndItsTrialValuesGoBack) {
     const int txf = d.line("       TXF");
     ASSERT_GE(txf, 0);
@@ -206,11 +207,14 @@ TEST_F(ConnectedDesktop, EscStopsAProcedureAndItsTrialValuesGoBack) {
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             d.tick();
-            return d.window.statusLine()->text() ==
-                   QStringLiteral("TXF stopped before its end: the values it tried go back.");
+            return d.window.statusLine()->text().startsWith(
+                QStringLiteral("TXF stopped before its end; the values it tried have been put "
+                               "back"));
         },
         5000))
         << d.window.statusLine()->text().toStdString();
+    // A stop the technician asked for is no error: no box.
+    EXPECT_EQ(d.box.openBox(), nullptr);
     QTest::keyClick(list, Qt::Key_Up);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {

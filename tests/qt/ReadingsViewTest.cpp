@@ -21,8 +21,14 @@ TEST(ReadingsView, TheListsTellTheirAgeAndGreyOutWhenOldUnlessLive) {
     // Nothing reads them again: after a few seconds they are doubted, and F5 is named.
     ASSERT_TRUE(QTest::qWaitFor([&] { return d.window.monitorStale(1); }, 20000));
     EXPECT_TRUE(d.window.ageLabel(1)->text().contains(QStringLiteral("F5")));
-    EXPECT_NE(d.window.monitorList(1)->palette().color(QPalette::Text),
-              d.window.palette().color(QPalette::Active, QPalette::Text));
+    // Each value greys as it passes the limit: the round read them a tick apart.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (int row = 0; row < 8; ++row)
+                if (!d.window.monitorRowGreyed(1, row)) return false;
+            return true;
+        },
+        5000));
 
     // Live readings: the values are fresh again and stay so.
     d.window.liveAction()->trigger();
@@ -32,6 +38,8 @@ TEST(ReadingsView, TheListsTellTheirAgeAndGreyOutWhenOldUnlessLive) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return d.ticks > ticks + 200; }, 20000));
     EXPECT_FALSE(d.window.monitorStale(0));
     EXPECT_FALSE(d.window.monitorStale(1));
+    for (int row = 0; row < 8; ++row)
+        EXPECT_FALSE(d.window.monitorRowGreyed(1, row)) << row;
     d.window.readingsChartAction()->trigger();
     ASSERT_NE(d.window.readingsChart(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor(

@@ -39,6 +39,9 @@ class FakeRigWindow : public IRigWindow {
     void monitorAge(int16_t list, const std::string& text, bool stale) override {
         ages.push_back({list, text, stale});
     }
+    void monitorRowStale(int16_t list, int16_t row, bool stale) override {
+        rowStale.at(static_cast<std::size_t>(list)).at(static_cast<std::size_t>(row)) = stale;
+    }
     void txtDispParaText(const std::string& text) override { dispPara = text; }
     void Beep() override { ++beeps; }
     double screenWidth() const override { return screen[0]; }
@@ -79,6 +82,8 @@ class FakeRigWindow : public IRigWindow {
     std::string focus;
     std::string progress;
     std::vector<Age> ages;
+    // Whether each row of each monitor list was last told stale.
+    std::array<std::array<bool, 8>, 2> rowStale{};
     std::string dispPara;
     int beeps = 0;
     std::array<double, 2> screen{19200, 10800};

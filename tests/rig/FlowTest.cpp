@@ -169,10 +169,14 @@ TEST_F(Flow, TxfWritesTheComputedTable) {
         EXPECT_EQ(radio.imageByte(216 + k), byte) << k;
         EXPECT_EQ(core.radio.eepImage.ReadByte(216 + k), byte) << k;
     }
-    // The last 40 adjustments are the table, position by position.
-    ASSERT_GE(adjustments.size(), 40u);
+    // The last 40 settings sent are the table, position by position (the readings that follow
+    // the procedure's end read what it set).
+    std::vector<int> settings;
+    for (const auto& a : adjustments)
+        if (a.first != 3) settings.push_back(a.first);
+    ASSERT_GE(settings.size(), 40u);
     for (int k = 0; k < 40; ++k) {
-        EXPECT_EQ(adjustments[adjustments.size() - 40 + k].first, 20 + k);
+        EXPECT_EQ(settings[settings.size() - 40 + k], 20 + k);
     }
     // The procedure has ended: the line shows its prompt again.
     EXPECT_EQ(window.console.List(kTxf), "       TXF: [Enter] to Start");

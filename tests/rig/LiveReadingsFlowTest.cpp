@@ -189,9 +189,8 @@ TEST_F(LiveFlow, ProceduresAndTheDumpComeFirst) {
     for (int i = 0; i < 40; ++i)
         tick();
     EXPECT_GE(readings(from), 24);
-    // The only words are those on the stopped procedures' values, put back.
-    for (const auto& m : messages)
-        EXPECT_NE(m.find("The values it tried have been put back"), std::string::npos) << m;
+    // The stopped procedures' values going back are told on the status line: no box.
+    EXPECT_TRUE(messages.empty()) << messages[0];
 }
 
 // F5 is a whole round whatever comes during it: the key waits for its last reading.
@@ -331,6 +330,8 @@ TEST_F(LiveFlow, TheDetectorIsReadAgainAtTheChosenSetting) {
         const uint32_t serial = rig.RigVelkaProp_SweepCurves().Serial();
         enter(c.item);
         ASSERT_TRUE(tickUntil([&] { return window.beeps == 1; }, 5000));
+        // Then a round of readings reads what the sweep set.
+        ASSERT_TRUE(tickUntil([&] { return !Access::reloadRequest(rig) && state() == 19; }));
         // The last setting sent is the choice, and the next frame reads the detector.
         const auto choice = std::find_if(adjustments.rbegin(), adjustments.rend(),
                                          [&](const auto& a) { return a.first == c.command; });
@@ -349,8 +350,8 @@ TEST_F(LiveFlow, TheDetectorIsReadAgainAtTheChosenSetting) {
         EXPECT_EQ(Access::lastMon(rig)[3], level);
         EXPECT_EQ(window.monitors[0].List(4),
                   ReadingRowText(kMonitorRows[3], static_cast<int16_t>(level)));
-        // One detector reading per point, and this one more.
-        int detector = 0;
+        // One detector reading per point, this one more, and the round's.
+        int detector = -1;
         for (const auto& a : adjustments)
             detector += a.first == kReadingCommand && a.second == 4;
         const SweepCurve& other = rig.RigVelkaProp_SweepCurves().Last(static_cast<int16_t>(1 - f));
@@ -359,6 +360,50 @@ TEST_F(LiveFlow, TheDetectorIsReadAgainAtTheChosenSetting) {
                   static_cast<int>(curve.points.size() + 1 + (both ? other.points.size() + 1 : 0)));
     }
     EXPECT_TRUE(messages.empty());
+}
+
+}  // namespace
+}  // namespace calvex
+
+namespace calvex {
+namespace {
+
+// Each value has its own age: with live readings off, a sweep keeps the detector it reads
+// fresh while the rest ages; the filter's output it sets is doubted from its start, and read
+// again at its end, so that the list shows what the radio now answers.
+TEST_F(LiveFlow, ASweepKeepsItsOwnReadingsFreshAndTheOutputItSetIsReadAgain) {
+    ASSERT_TRUE(connect());
+    const auto vin = RowInList(Reading::Vin);
+    const auto sd = RowInList(Reading::Sd);
+    const auto t1 = RowInList(Reading::BpfT1);
+    const auto ref = RowInList(Reading::Ref);
+    EXPECT_FALSE(window.rowStale[0][vin]);
+    EXPECT_FALSE(window.rowStale[1][t1]);
+
+    enter(kBpfT1);
+    ASSERT_TRUE(tickUntil([&] { return procStep() == 12; }));
+    tick();
+    EXPECT_TRUE(window.rowStale[1][t1]);
+    EXPECT_FALSE(window.rowStale[1][ref]);
+    EXPECT_EQ(window.lastAge(1).text, "Grey values changed since they were read");
+    // Past the stale limit, still sweeping: the detector it reads is fresh, the supply is not.
+    const int started = ticks;
+    ASSERT_TRUE(tickUntil([&] { return ticks - started > kReadingsStaleMs / 50 + 2; }));
+    ASSERT_NE(procStep(), 0) << "the sweep ended too soon to see the ages apart";
+    EXPECT_FALSE(window.rowStale[0][sd]);
+    EXPECT_TRUE(window.rowStale[0][vin]);
+    EXPECT_EQ(window.lastAge(0).text.rfind("Grey values read ", 0), 0u) << window.lastAge(0).text;
+
+    ASSERT_TRUE(tickUntil([&] { return procStep() == 0; }, 20000));
+    adjustments.clear();
+    ASSERT_TRUE(tickUntil([&] { return readings() == 12 && state() == 19; }));
+    // The output's reading shows the setting the sweep chose.
+    const int chosen = console.Value(kBpfT1);
+    EXPECT_EQ(Access::lastAdj(rig)[static_cast<std::size_t>(t1)], chosen + 128);
+    tick();
+    EXPECT_FALSE(window.rowStale[1][t1]);
+    EXPECT_FALSE(window.rowStale[0][vin]);
+    EXPECT_EQ(window.lastAge(1).text.rfind("Read ", 0), 0u) << window.lastAge(1).text;
 }
 
 }  // namespace

@@ -147,5 +147,55 @@ TEST(LiveReadings, AgeTexts) {
     }
 }
 
+// Each value has its own age: a list whose values are of different ages says which are old.
+TEST(LiveReadings, ListAgeTextsFromTheOldestAndNewestValue) {
+    struct Case {
+        std::optional<int64_t> oldestMs;
+        std::optional<int64_t> newestMs;
+        bool moved;
+        bool live;
+        const char* text;
+        bool stale;
+    } cases[] = {
+        // All of an age: as one value.
+        {3000, 2500, false, false, "Read 3 s ago", false},
+        {70000, 69500, false, false, "Read 1 min ago - press F5 to refresh", true},
+        {std::nullopt, 100, false, false, "Not read yet", false},
+        // A procedure reads the detector while the rest ages.
+        {70000, 100, false, false, "Grey values read 1 min ago - press F5 to refresh", true},
+        {70000, 5000, false, false, "Grey values read 1 min ago - press F5 to refresh", true},
+        {70000, 5001, false, false, "Read 1 min ago - press F5 to refresh", true},
+        // One round read a tick apart is of one age.
+        {5400, 4900, false, false, "Read 5 s ago - press F5 to refresh", true},
+        {7000, 5000, false, false, "Read 7 s ago - press F5 to refresh", true},
+        {8000, 2400, false, false, "Grey values read 8 s ago - press F5 to refresh", true},
+        // Live: the oldest's age, nothing greyed but a procedure's outputs.
+        {70000, 100, false, true, "Read 1 min ago", false},
+        {4000, 100, false, true, "Live", false},
+        // An output set by a procedure since it was read.
+        {1000, 100, true, false, "Grey values changed since they were read", true},
+        {70000, 100, true, true, "Grey values changed since they were read", true},
+    };
+    for (const auto& c : cases) {
+        const ReadingsAge age = ListReadingsAge(c.oldestMs, c.newestMs, c.moved, c.live);
+        EXPECT_EQ(age, (ReadingsAge{c.text, c.stale}))
+            << c.oldestMs.value_or(-1) << " " << c.newestMs.value_or(-1)
+            << (c.moved ? " moved" : "") << (c.live ? " live" : "") << ": " << age.text;
+    }
+    struct ValueCase {
+        std::optional<int64_t> ageMs;
+        bool moved;
+        bool live;
+        bool stale;
+    } values[] = {
+        {std::nullopt, true, false, false},  // nothing shown to doubt
+        {5000, false, false, false},        {5001, false, false, true},
+        {60000, false, true, false},        {0, true, true, true},
+    };
+    for (const auto& v : values)
+        EXPECT_EQ(ReadingStale(v.ageMs, v.moved, v.live), v.stale)
+            << v.ageMs.value_or(-1) << (v.moved ? " moved" : "") << (v.live ? " live" : "");
+}
+
 }  // namespace
 }  // namespace calvex

@@ -193,8 +193,6 @@ TEST_P(RecordedFlows, SendAndReceiveTheRecordedFrames) {
     EXPECT_TRUE(SameFrames(expected.str(), text())) << path;
 }
 
-constexpr const char* kPutBack = "The values it tried have been put back";
-
 // The crystal's deviation in ppm at the 21 temperature borders (FlowTest's worked example).
 constexpr std::array<float, 22> kTxfCoefs{-10, -8, -7, -6, -5, -4, -2, -1, 0, 0,  0,
                                           0,   0,  1,  2,  3,  4,  5,  6,  8, 10, 0};
@@ -235,7 +233,7 @@ const RecordedFlow kFlows[] = {
          ASSERT_EQ(b.restores[0].outcome, RestoreResult::Outcome::Restored) << b.restores[0].text;
      }},
     // Stopped by Reload once the radio has heard trial values: they are put back.
-    {"TxfStopped", true, kPutBack,
+    {"TxfStopped", true, nullptr,
      [](RecordedFlows& b) {
          b.enter(FlowBench::kTxf);
          ASSERT_TRUE(b.tickUntil([&] { return b.procStep() == 3 || b.procStep() == 5; }));
@@ -243,7 +241,7 @@ const RecordedFlow kFlows[] = {
          ASSERT_TRUE(b.hearMore(0x14, 0x3B, 4));  // the TXF table's positions
          b.core.Click(1);
      }},
-    {"BpfAllStopped", true, kPutBack,
+    {"BpfAllStopped", true, nullptr,
      [](RecordedFlows& b) {
          b.enter(FlowBench::kBpfAll);
          ASSERT_TRUE(b.hearMore(12, 12, 6));  // BPF T1's settings

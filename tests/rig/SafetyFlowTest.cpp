@@ -23,8 +23,8 @@ using testing::RandomImage;
 using testing::SameImage;
 
 constexpr const char* kPutBack =
-    " procedure was stopped before its end. The values it tried have been put back: the "
-    "transceiver holds what it held before the procedure.";
+    " stopped before its end; the values it tried have been put back: the transceiver holds "
+    "what it held before.";
 
 class SafetyFlow : public FlowBench, public ::testing::Test {
   protected:
@@ -340,7 +340,9 @@ struct Procedure {
 struct Stop {
     const char* name;
     std::function<void(SafetyFlow&, const Procedure&)> stop;
-    bool noted;  // the technician is told
+    // What the status line then ends with (the stop is told there, never in a box); none: no
+    // window is left to tell it.
+    const char* note;
 };
 
 int TableWrites(const FlowBench& b) {
@@ -392,15 +394,15 @@ const Procedure kProcedures[] = {
 };
 
 const Stop kStops[] = {
-    {"F5", [](SafetyFlow& b, const Procedure&) { b.rig.RigOpFunc_ClickCmd00(1); }, true},
+    {"F5", [](SafetyFlow& b, const Procedure&) { b.rig.RigOpFunc_ClickCmd00(1); }, kPutBack},
     {"DispPara",
      [](SafetyFlow& b, const Procedure&) {
          b.rig.RigOpFunc_ClickCmd00(2);
          ASSERT_TRUE(b.tickUntil([&] { return b.rig.RigVelkaProp_DispPara(); }));
          b.rig.RigOpFunc_ClickCmd00(2);
      },
-     true},
-    {"Connect", [](SafetyFlow& b, const Procedure&) { b.rig.RigOpFunc_ClickCmd00(0); }, true},
+     kPutBack},
+    {"Connect", [](SafetyFlow& b, const Procedure&) { b.rig.RigOpFunc_ClickCmd00(0); }, kPutBack},
     {"EnterElsewhere",
      [](SafetyFlow& b, const Procedure& p) {
          b.enter(p.otherItem);
@@ -410,15 +412,16 @@ const Stop kStops[] = {
          b.tick();
          b.rig.RigOpFunc_ClickCmd00(1);
      },
-     true},
-    {"PortChange", [](SafetyFlow& b, const Procedure&) { b.core.ComPortNo(2); }, true},
+     // The second procedure may have tried nothing yet.
+     " stopped before its end"},
+    {"PortChange", [](SafetyFlow& b, const Procedure&) { b.core.ComPortNo(2); }, kPutBack},
     {"Exit",
      [](SafetyFlow& b, const Procedure&) {
          if (b.rig.RigOpFunc_StopForExit()) {
              ASSERT_TRUE(b.tickUntil([&] { return !b.rig.RigVelkaProp_PuttingBack(); }, 20));
          }
      },
-     false},
+     nullptr},
 };
 
 struct StopCase {
@@ -454,11 +457,11 @@ TEST_P(ProcedureStopped, PutsBackWhatItTried) {
         tick();
     EXPECT_TRUE(SameImage(radio.image(), before));
     EXPECT_EQ(procStep(), 0);
-    const bool noted = std::any_of(messages.begin(), messages.end(), [](const std::string& m) {
-        return m.find(kPutBack) != std::string::npos;
-    });
-    EXPECT_EQ(noted, s.noted);
-    EXPECT_EQ(messages.size(), s.noted ? 1u : 0u) << (messages.empty() ? "" : messages[0]);
+    // A stop the technician asked for is no error: no box.
+    EXPECT_TRUE(messages.empty()) << messages[0];
+    if (s.note != nullptr) {
+        EXPECT_NE(core.StatusLine().find(s.note), std::string::npos) << core.StatusLine();
+    }
     // A new port or the program's end leave no console to look at.
     if (std::string(s.name) == "Exit" || std::string(s.name) == "PortChange") return;
     // The console shows the procedure's start state, and what it shows is what the radio holds.

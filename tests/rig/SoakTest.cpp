@@ -63,16 +63,12 @@ class Soak : public FlowBench {
         port.failOpen("");
     }
 
-    // Every message so far must be about the lost line, or tell that a stopped procedure's
-    // trial values went back; then the technician connects again.
+    // Every message so far must be about the lost line (a stopped procedure's trial values
+    // going back is told on the status line); then the technician connects again.
     void reconnectIfNeeded() {
         for (; seenMessages < messages.size(); ++seenMessages) {
             const std::string& m = messages[seenMessages];
-            const bool lostLine = m.rfind("Cannot access COM 1.", 0) == 0;
-            const bool putBack = m.find(
-                                     " procedure was stopped before its end. The values it "
-                                     "tried have been put back") != std::string::npos;
-            EXPECT_TRUE(lostLine || putBack) << m;
+            EXPECT_EQ(m.rfind("Cannot access COM 1.", 0), 0u) << m;
         }
         if (state() != 0) return;
         ASSERT_TRUE(connect()) << "connect after a cut";

@@ -77,7 +77,11 @@ TEST(StatusLine, AStopSaysSoAndWhileTheTrialValuesGoBack) {
     b.core.rig.RigOpFunc_StopProcedure();
     EXPECT_EQ(b.core.StatusLine(), "Putting back the values the BPF procedure tried");
     ASSERT_TRUE(b.tickUntil([&] { return !b.core.rig.RigVelkaProp_PuttingBack(); }));
-    EXPECT_EQ(b.core.StatusLine(), "BPF stopped before its end: the values it tried go back.");
+    // Told there, not in a box.
+    EXPECT_EQ(b.core.StatusLine(),
+              "BPF stopped before its end; the values it tried have been put back: the transceiver "
+              "holds what it held before.");
+    EXPECT_TRUE(b.messages.empty()) << b.messages[0];
 }
 
 }  // namespace

@@ -328,12 +328,22 @@ void frmMain::monitorAge(int16_t list, const std::string& text, bool stale) {
     const auto i = static_cast<std::size_t>(list);
     lblAge_[i]->setText(QString::fromStdString(text));
     PlaceAgeLabel(i);
-    // Old values are greyed, so that nobody adjusts by them; the label says how to refresh.
-    QPalette p = lbo01_[i]->palette();
-    p.setColor(QPalette::Text,
-               palette().color(stale ? QPalette::Disabled : QPalette::Active, QPalette::Text));
-    lbo01_[i]->setPalette(p);
     staleList_[i] = stale;
+}
+
+void frmMain::monitorRowStale(int16_t list, int16_t row, bool stale) {
+    if (list < 0 || list >= static_cast<int16_t>(lbo01_.size())) return;
+    QListWidgetItem* item = lbo01_[static_cast<std::size_t>(list)]->item(row + 1);
+    if (item == nullptr) return;
+    // Old values are greyed one by one, so that nobody adjusts by them; the label under the
+    // list says why and how to refresh them.
+    item->setForeground(stale ? palette().brush(QPalette::Disabled, QPalette::Text) : QBrush());
+    item->setData(Qt::AccessibleDescriptionRole, stale ? QStringLiteral("old value") : QVariant());
+}
+
+bool frmMain::monitorRowGreyed(int i, int row) const {
+    const QListWidgetItem* item = lbo01_.at(static_cast<std::size_t>(i))->item(row + 1);
+    return item != nullptr && item->foreground().style() != Qt::NoBrush;
 }
 
 void frmMain::PlaceAgeLabel(std::size_t i) {

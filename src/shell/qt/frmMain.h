@@ -87,6 +87,7 @@ class frmMain final : public QMainWindow, public IRigWindow {
     LayoutInput layoutInput() const override;
     void applyLayout(const RigVelkaLayout& layout) override;
     void monitorAge(int16_t list, const std::string& text, bool stale) override;
+    void monitorRowStale(int16_t list, int16_t row, bool stale) override;
 
     // Controls, for tests.
     QPushButton* button(int i) const { return cmd00_.at(static_cast<std::size_t>(i)); }
@@ -108,7 +109,10 @@ class frmMain final : public QMainWindow, public IRigWindow {
     SweepWindow* sweepWindow() const { return sweepWindow_.data(); }
     ReadingsChart* readingsChart() const { return readingsChart_.data(); }
     QLabel* ageLabel(int i) const { return lblAge_.at(static_cast<std::size_t>(i)); }
+    // Some value of list i is to be doubted (each row is greyed on its own).
     bool monitorStale(int i) const { return staleList_.at(static_cast<std::size_t>(i)); }
+    // The value in row (from 0, below the heading) of list i is greyed.
+    bool monitorRowGreyed(int i, int row) const;
     QAction* guideAction() const { return mnuHelpGuide_; }
     QAction* keysAction() const { return mnuHelpKeys_; }
     QAction* diagnosticsAction() const { return mnuHelpDiagnostics_; }
