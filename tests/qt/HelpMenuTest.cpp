@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
@@ -133,6 +134,44 @@ TEST(HelpMenu, TheDiagnosticsTellTheSettingsTheMessagesAndTheLastTrace) {
           "== Const.ini ==\n", "SHA-256 ", "== Last wire trace =="}) {
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
     }
+}
+
+}  // namespace
+}  // namespace calvex
+
+namespace calvex {
+namespace {
+
+// Saved, the diagnostics say where they are, and the folder opens from there; the file is the
+// user's alone (it holds a customer's settings and traces).
+TEST(HelpMenu, SavedDiagnosticsSayWhereAndOpenTheirFolder) {
+    testing::Desktop d;
+    const std::string path = d.folder.dir.file("diagnostics.txt");
+    d.window.saveFileChooser([&](const QString&) { return QString::fromStdString(path); });
+    std::vector<QString> opened;
+    d.window.folderOpener([&](const QString& folder) {
+        opened.push_back(folder);
+        return true;
+    });
+    d.start();
+    d.window.diagnosticsAction()->trigger();
+    QMessageBox* told = d.window.diagnosticsSaved();
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(told->text(),
+              QStringLiteral("The diagnostics were saved to %1").arg(QString::fromStdString(path)));
+    EXPECT_EQ(told->icon(), QMessageBox::Information);
+    EXPECT_EQ(d.box.openBox(), nullptr) << "no error box";
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    QPushButton* open = nullptr;
+    for (QAbstractButton* b : told->buttons())
+        if (b->text() == QStringLiteral("Open folder")) open = qobject_cast<QPushButton*>(b);
+    ASSERT_NE(open, nullptr);
+    open->click();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QString::fromStdString(d.folder.dir.path()));
+    // The box stays for its OK.
+    EXPECT_TRUE(told->isVisible());
 }
 
 }  // namespace

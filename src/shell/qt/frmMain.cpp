@@ -13,7 +13,9 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -568,8 +570,34 @@ void frmMain::SaveDiagnostics() {
             !saved) {
             MsgBoxCritical(*box_, "Cannot save the diagnostics.",
                            path.toStdString() + ": " + saved.reason());
+            return;
         }
+        TellDiagnosticsSaved(path);
     });
+}
+
+void frmMain::TellDiagnosticsSaved(const QString& path) {
+    // Not modal: the tick and the radio go on while it is read.
+    auto* told = new QMessageBox(QMessageBox::Information, QStringLiteral("Save diagnostics"),
+                                 QStringLiteral("The diagnostics were saved to %1").arg(path),
+                                 QMessageBox::Ok, this);
+    told->setAttribute(Qt::WA_DeleteOnClose);
+    told->setTextFormat(Qt::PlainText);
+    QPushButton* open = told->addButton(QStringLiteral("Open folder"), QMessageBox::ActionRole);
+    const QString folder = QFileInfo(path).absolutePath();
+    // The action button would close the box; it stays for the OK.
+    open->disconnect();
+    connect(open, &QPushButton::clicked, this, [this, folder] {
+        Guard([&] {
+            if (folderOpener_) {
+                folderOpener_(folder);
+            } else {
+                QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+            }
+        });
+    });
+    diagnosticsSaved_ = told;
+    told->open();
 }
 
 void frmMain::RefreshPortCaptions() {

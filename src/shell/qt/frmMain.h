@@ -116,6 +116,8 @@ class frmMain final : public QMainWindow, public IRigWindow {
     QAction* guideAction() const { return mnuHelpGuide_; }
     QAction* keysAction() const { return mnuHelpKeys_; }
     QAction* diagnosticsAction() const { return mnuHelpDiagnostics_; }
+    // The note that the diagnostics were saved, while it is open.
+    QMessageBox* diagnosticsSaved() const { return diagnosticsSaved_.data(); }
     QAction* aboutAction() const { return mnuHelpAbout_; }
     UserGuideWindow* guideWindow() const { return guide_.data(); }
     AboutDialog* aboutDialog() const { return about_.data(); }
@@ -177,6 +179,7 @@ class frmMain final : public QMainWindow, public IRigWindow {
     void ShowKeys();
     void ShowAbout();
     void SaveDiagnostics();
+    void TellDiagnosticsSaved(const QString& path);
     std::vector<NamedFolder> ProgramFolders() const;
     QSize FrameAllowance() const;
     // The console's height with every line shown, in twips (0 while it is empty).
@@ -257,6 +260,7 @@ class frmMain final : public QMainWindow, public IRigWindow {
     QPointer<AboutDialog> about_;
     const RecordingMessageBox* messageLog_ = nullptr;
     AboutDialog::FolderOpener folderOpener_;
+    QPointer<QMessageBox> diagnosticsSaved_;
     std::unique_ptr<QtListBox> consoleBox_;
     std::array<std::unique_ptr<QtListBox>, 2> monitorBoxes_;
 };
