@@ -119,6 +119,7 @@ void clsIndOp_RigVelka::RigOpFunc_ResetAll() {
     // Nothing read before belongs to the radio read next.
     readAt.fill(std::nullopt);
     moved.fill(false);
+    readAloneKeepsBackup.reset();
     round.Reset();
     history.Clear();
     opError = false;
@@ -321,6 +322,12 @@ bool clsIndOp_RigVelka::RigOpFunc_StopForExit() {
 
 void clsIndOp_RigVelka::AddNote(const std::string& text) {
     if (myNotices != nullptr) myNotices->Post(Notice::Of(Notice::Kind::Note, text));
+}
+
+void clsIndOp_RigVelka::RigOpFunc_ReadAlone(bool keepBackup) {
+    RigOpFunc_ClickCmd00(0);
+    readAloneKeepsBackup = keepBackup;
+    readAlone.reset();
 }
 
 void clsIndOp_RigVelka::RigOpFunc_ClickCmd00(int16_t index) {

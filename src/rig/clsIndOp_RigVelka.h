@@ -75,6 +75,21 @@ class clsIndOp_RigVelka final : public IConsoleEvents,
     static bool RigOpFunc_CheckSubNameLegal(const std::string& name);
     void RigOpFunc_SetComPortNo(int16_t n);
     void RigOpFunc_ClickCmd00(int16_t index);
+    // A read alone, for the command line: Connect reads the radio whole and, with keepBackup,
+    // keeps its backup as Connect does; then the task is idle. Nothing is sent to the radio
+    // and the console stays closed. Its result, or a fault told as Connect's are.
+    struct ReadAlone {
+        std::string identityAnswer;
+        std::string image;
+        // The backup kept; none when none was asked for or it could not be saved (told).
+        std::optional<std::string> backup;
+    };
+    void RigOpFunc_ReadAlone(bool keepBackup);
+    // The last read alone that completed; none before, and from its start until it completes.
+    const std::optional<ReadAlone>& RigVelkaProp_ReadAloneResult() const { return readAlone; }
+    // Nothing runs on the line and nothing is connected: before Connect, after a fault or a
+    // read alone.
+    bool RigVelkaProp_Idle() const { return opState == kStateIdle; }
     // One pass of the connection's state machine; called once per timer tick.
     void task();
     // Once the sequencer has ended the operation of the queued adjustments: the image takes
@@ -349,6 +364,9 @@ class clsIndOp_RigVelka final : public IConsoleEvents,
     // The backup of the radio's memory as found: the read after Connect, or after a restore
     // that succeeded its verifying read.
     std::string connectBackup;
+    // A read alone asked for: with its backup or without; none: Connect for the console.
+    std::optional<bool> readAloneKeepsBackup;
+    std::optional<ReadAlone> readAlone;
 
     IRigBackups* myBackups = nullptr;
     INoticeSink* myNotices = nullptr;

@@ -99,6 +99,17 @@ bool clsIndOp_RigVelka::RunState(int16_t& next) {
             // Only an image read in full by this very read may be shown and sent back as
             // adjustments.
             if (!ReadWholeImage(opFirst)) return false;
+            if (readAloneKeepsBackup) {
+                ReadAlone result{myCln3Seq.identityAnswer(),
+                                 myRadio.eepImage.ReadBlock(0, VelkaMemory::kImageSize),
+                                 std::nullopt};
+                if (*readAloneKeepsBackup) result.backup = KeepReadImage(BackupOrigin::Connect);
+                readAlone = std::move(result);
+                readAloneKeepsBackup.reset();
+                // Nothing follows the read: the radio is left as it was found.
+                next = kStateIdle;
+                return true;
+            }
             // Kept before the first adjustment goes out, so that the backup is the radio's
             // memory as it was found.
             connectBackup = KeepReadImage(BackupOrigin::Connect).value_or("");

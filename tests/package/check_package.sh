@@ -33,7 +33,7 @@ root=$work/root
 dpkg -x "$deb" "$root"
 
 # The files, all under /usr.
-for f in usr/bin/calvexadj usr/bin/velkasim; do
+for f in usr/bin/calvexadj usr/bin/calvexadj-cli usr/bin/velkasim; do
   [[ -f $root/$f && -x $root/$f ]] || fail "$f missing or not executable"
 done
 desktop=usr/share/applications/$id.desktop
@@ -41,7 +41,8 @@ icon_dir=usr/share/icons/hicolor/scalable/apps
 metainfo=usr/share/metainfo/$id.metainfo.xml
 doc=usr/share/doc/calvexadj
 for f in "$desktop" "$icon_dir/$id.svg" "$metainfo" "$doc/Const.ini" "$doc/velkasim.txt" \
-  "$doc/copyright" "$doc/GUIDE.md" "$doc/images/connected.png"; do
+  "$doc/copyright" "$doc/GUIDE.md" "$doc/images/connected.png" \
+  usr/share/man/man1/calvexadj-cli.1 usr/share/bash-completion/completions/calvexadj-cli; do
   [[ -f $root/$f && -s $root/$f ]] || fail "$f missing or empty"
 done
 cmp -s "$source/Const.ini" "$root/$doc/Const.ini" || fail "$doc/Const.ini is not the sample"

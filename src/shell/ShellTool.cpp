@@ -1,0 +1,345 @@
+#include "shell/ShellTool.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+#include "base/Common.h"
+#include "base/TextTable.h"
+#include "memory/BackupFile.h"
+#include "memory/clsCmcEeprom.h"
+#include "shell/CalvexCore.h"
+
+namespace calvex {
+
+namespace {
+
+ToolRequest Refused(const std::string& why) {
+    ToolRequest r;
+    r.command = ToolRequest::Command::Refuse;
+    r.text = std::string(kToolCommand) + ": " + why + "\n" + ToolUsageLine() + "\nTry '" +
+             kToolCommand + " --help'.\n";
+    return r;
+}
+
+// The first paragraph of a message as one line: the statement without its checklist.
+std::string FirstParagraph(const std::string& text) {
+    std::string lines;
+    for (const char c : text)
+        if (c != '\r') lines += c;
+    lines = lines.substr(0, lines.find("\n\n"));
+    std::replace(lines.begin(), lines.end(), '\n', ' ');
+    return lines;
+}
+
+std::string Trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// Columns padded to their widest field, two spaces apart.
+std::string AlignedText(const TextTable& table) {
+    std::vector<std::size_t> widths;
+    for (const auto& row : table) {
+        if (widths.size() < row.size()) widths.resize(row.size(), 0);
+        for (std::size_t c = 0; c < row.size(); ++c)
+            widths[c] = std::max(widths[c], row[c].size());
+    }
+    std::string text;
+    for (const auto& row : table) {
+        std::string line;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            line += row[c];
+            if (c + 1 < row.size()) line += std::string(widths[c] - row[c].size() + 2, ' ');
+        }
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        text += line + "\n";
+    }
+    return text;
+}
+
+// A backup named on the command line: a path, even without a folder (a bare name would be
+// looked for among the program's backups).
+std::string AsPath(const std::string& name) {
+    return BackupKeeper::IsPath(name) ? name : "./" + name;
+}
+
+// "2024-05-01T12:00:07Z, serial AAAA1111".
+std::string Described(const BackupRecord& r) {
+    return UtcIsoTime(r.utcSeconds) + ", serial " + r.identity.serial;
+}
+
+}  // namespace
+
+std::string ToolUsageLine() {
+    return std::string("Usage: ") + kToolCommand +
+           " ports | identify --port DEV [--json] | backup --port DEV [--dir DIR] [--json] | "
+           "compare A.vbk B.vbk [--csv] | --help | --version";
+}
+
+std::string ToolHelpText() {
+    return ToolUsageLine() +
+           "\n"
+           "Identifies, backs up and compares Velka transceivers from a shell, with no display.\n"
+           "\n"
+           "Commands:\n"
+           "  ports                  the serial devices: path, by-id name, present, access\n"
+           "  identify --port DEV    reads the radio and prints its model, sub code, serial\n"
+           "                         and whole identification; nothing is written to it\n"
+           "  backup --port DEV      reads the radio whole and keeps a verified backup where\n"
+           "                         the program keeps them; prints the file; nothing is\n"
+           "                         written to the radio\n"
+           "  compare A.vbk B.vbk    the two backups item by item, the older first\n"
+           "\n"
+           "Options:\n"
+           "  --port DEV             a device path (/dev/ttyUSB0) or a COM number (1) as the\n"
+           "                         program's settings map it\n"
+           "  --dir DIR              the folder of the backups instead of the program's\n"
+           "  --json                 identify, backup: one JSON object on the standard output\n"
+           "  --csv                  compare: the differences as CSV\n"
+           "  --help                 this text\n"
+           "  --version              the version and licence\n"
+           "\n"
+           "Exit status: 0 done (compare: the same memory), 1 compare: they differ,\n"
+           "2 an error (no port, no answer, not a backup, another model); one line on the\n"
+           "standard error says why.\n";
+}
+
+ToolRequest ParseToolArguments(const std::vector<std::string>& args) {
+    ToolRequest r;
+    if (args.empty()) return Refused("no command given");
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const auto value = [&](std::string& into) -> bool {
+            if (i + 1 >= args.size() || args[i + 1].empty()) return false;
+            into = args[++i];
+            return true;
+        };
+        if (a == "--help" || a == "-h") {
+            r.command = ToolRequest::Command::Help;
+            return r;
+        }
+        if (a == "--version") {
+            r.command = ToolRequest::Command::Version;
+            return r;
+        }
+        if (a == "--json") {
+            r.json = true;
+        } else if (a == "--csv") {
+            r.csv = true;
+        } else if (a == "--port") {
+            if (!value(r.port)) return Refused("--port needs a device or a COM number");
+        } else if (a == "--dir") {
+            if (!value(r.dir)) return Refused("--dir needs a folder");
+        } else if (a.size() > 1 && a[0] == '-') {
+            return Refused("unknown option '" + a + "'");
+        } else {
+            words.push_back(a);
+        }
+    }
+    if (words.empty()) return Refused("no command given");
+    const std::string command = words[0];
+    words.erase(words.begin());
+    const bool wantsPort = command == "identify" || command == "backup";
+    if (command == "ports") {
+        r.command = ToolRequest::Command::Ports;
+    } else if (command == "identify") {
+        r.command = ToolRequest::Command::Identify;
+    } else if (command == "backup") {
+        r.command = ToolRequest::Command::Backup;
+    } else if (command == "compare") {
+        r.command = ToolRequest::Command::Compare;
+        if (words.size() != 2) return Refused("compare needs two backup files");
+        r.files = words;
+        words.clear();
+    } else {
+        return Refused("unknown command '" + command + "'");
+    }
+    if (!words.empty()) return Refused("unexpected '" + words[0] + "'");
+    if (wantsPort && r.port.empty()) return Refused(command + " needs --port DEV");
+    if (!wantsPort && !r.port.empty()) return Refused(command + " takes no --port");
+    if (!r.dir.empty() && r.command != ToolRequest::Command::Backup)
+        return Refused("--dir is for backup");
+    if (r.json && !wantsPort) return Refused("--json is for identify and backup");
+    if (r.csv && r.command != ToolRequest::Command::Compare) return Refused("--csv is for compare");
+    return r;
+}
+
+std::optional<int16_t> ComNumberOf(const std::string& port) {
+    if (port.empty() || port.size() > 2) return std::nullopt;
+    if (!std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const int n = std::stoi(port);
+    if (n < 1) return std::nullopt;
+    return static_cast<int16_t>(n);
+}
+
+std::string JsonString(const std::string& text) {
+    std::string out = "\"";
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20 || c >= 0x7F) {
+                    // The texts here are ASCII; any other byte is shown by its code, never as
+                    // a broken character.
+                    char esc[8];
+                    std::snprintf(esc, sizeof esc, "\\u%04x", c);
+                    out += esc;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    return out + "\"";
+}
+
+std::string IdentityText(const std::string& identityAnswer, bool json) {
+    const BackupIdentity id = BackupIdentity::FromAnswer(identityAnswer);
+    const std::string hex = ByteStrToHexStr(identityAnswer);
+    if (json) {
+        return "{\"model\": " + JsonString(id.model) + ", \"sub\": " + JsonString(id.sub) +
+               ", \"serial\": " + JsonString(id.serial) +
+               ", \"identification\": " + JsonString(hex) + "}\n";
+    }
+    return "model: " + id.model + "\nsub: " + id.sub + "\nserial: " + id.serial +
+           "\nidentification: " + hex + "\n";
+}
+
+int CompareBackupFiles(const CalvexCore& core, const std::string& a, const std::string& b, bool csv,
+                       std::ostream& out, std::ostream& err) {
+    struct Side {
+        std::string name;
+        BackupRecord record;
+    };
+    std::vector<Side> sides;
+    for (const std::string& name : {a, b}) {
+        const BackupLoad load = core.backups.Load(AsPath(name));
+        if (!load.usable()) {
+            err << kToolCommand << ": " << name << " " << load.reason << "\n";
+            return kToolError;
+        }
+        sides.push_back({name, *load.record});
+    }
+    if (const auto why = WhyNotComparable(sides[0].record.identity, sides[1].record.identity)) {
+        err << kToolCommand << ": " << *why << "\n";
+        return kToolError;
+    }
+    // Older on the left, as the report reads found then left.
+    if (sides[1].record.utcSeconds < sides[0].record.utcSeconds) std::swap(sides[0], sides[1]);
+    clsCmcEeprom older;
+    clsCmcEeprom newer;
+    older.WriteBlock(0, sides[0].record.image);
+    newer.WriteBlock(0, sides[1].record.image);
+    const ImageComparison c = CompareImages(older, newer, core.rig.RigVelkaOp_ComparedItems());
+    const TextTable table =
+        ComparisonTable(c, "Older: " + sides[0].name + ", " + Described(sides[0].record),
+                        "Newer: " + sides[1].name + ", " + Described(sides[1].record));
+    if (csv) {
+        out << CsvText(table);
+    } else if (c.identical()) {
+        out << "The two backups hold the same memory:\n  older: " << sides[0].name << ", "
+            << Described(sides[0].record) << "\n  newer: " << sides[1].name << ", "
+            << Described(sides[1].record) << "\n";
+    } else {
+        // For a terminal: which file is which once, then one row per difference.
+        TextTable rows = {{"Item", "Older", "Newer", "Addresses"}};
+        for (std::size_t i = 1; i < table.size(); ++i)
+            rows.push_back(
+                {Trimmed(table[i][1]), Trimmed(table[i][2]), Trimmed(table[i][3]), table[i][4]});
+        out << "Older: " << sides[0].name << ", " << Described(sides[0].record) << "\n"
+            << "Newer: " << sides[1].name << ", " << Described(sides[1].record) << "\n"
+            << AlignedText(rows);
+    }
+    return c.identical() ? kToolOk : kToolDiffer;
+}
+
+int16_t ToolMessageBox::critical(const std::string& text, const std::string& /*title*/,
+                                 const std::string& detail) {
+    if (beforeTell_) beforeTell_();
+    err_ << kToolCommand << ": " << FirstParagraph(text);
+    if (!detail.empty()) err_ << " (" << FirstParagraph(detail) << ")";
+    err_ << "\n" << std::flush;
+    ++told_;
+    return kButtonOk;
+}
+
+void TextListBox::List(int32_t i, const std::string& text) {
+    lines_.at(static_cast<std::size_t>(i)) = text;
+}
+
+std::string TextListBox::List(int32_t i) const {
+    return lines_.at(static_cast<std::size_t>(i));
+}
+
+bool HeadlessRigWindow::fra01Visible(int16_t i) const {
+    return panels_.at(static_cast<std::size_t>(i));
+}
+
+void HeadlessRigWindow::fra01Visible(int16_t i, bool visible) {
+    panels_.at(static_cast<std::size_t>(i)) = visible;
+}
+
+IListBox& HeadlessRigWindow::lbo01(int16_t i) {
+    if (i < 0 || i > 1) throw std::out_of_range("monitor list index out of range");
+    return monitors_[static_cast<std::size_t>(i)];
+}
+
+ReadAloneCommand::ReadAloneCommand(CalvexCore& core, bool keepBackup, bool json)
+    : core_(core), keepBackup_(keepBackup), json_(json) {
+    core_.trace.begin(core_.backups.clock().utcSeconds());
+    core_.rig.RigOpFunc_ReadAlone(keepBackup_);
+}
+
+std::optional<int> ReadAloneCommand::Poll(std::ostream& out, std::ostream& err) {
+    if (state_ != State::Reading) return std::nullopt;
+    const auto& result = core_.rig.RigVelkaProp_ReadAloneResult();
+    if (!result) {
+        if (!core_.rig.RigVelkaProp_Idle()) return std::nullopt;
+        // A fault ended the read; the core has told it.
+        state_ = State::Failed;
+        return kToolError;
+    }
+    if (keepBackup_ && !result->backup) {
+        // The backup could not be saved; its problem has been told.
+        err << kToolCommand << ": the radio was read, but no backup was kept\n";
+        state_ = State::Failed;
+        return kToolError;
+    }
+    state_ = State::Done;
+    if (!keepBackup_) {
+        out << IdentityText(result->identityAnswer, json_);
+        return kToolOk;
+    }
+    const std::string file = core_.backups.store().folder() + "/" + *result->backup;
+    const BackupIdentity id = BackupIdentity::FromAnswer(result->identityAnswer);
+    if (json_) {
+        out << "{\"file\": " << JsonString(file) << ", \"model\": " << JsonString(id.model)
+            << ", \"sub\": " << JsonString(id.sub) << ", \"serial\": " << JsonString(id.serial)
+            << ", \"identification\": " << JsonString(ByteStrToHexStr(result->identityAnswer))
+            << "}\n";
+    } else {
+        out << file << "\n";
+    }
+    return kToolOk;
+}
+
+}  // namespace calvex

@@ -1,0 +1,151 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "base/IMessageBox.h"
+#include "console/IListBox.h"
+#include "rig/IRigWindow.h"
+
+namespace calvex {
+
+class CalvexCore;
+
+// The command-line door of the program (calvexadj-cli): what it is asked, and the commands that
+// need no Qt, run on the same core as the window. Exit statuses as cmp's: 0 same or done, 1
+// differ or refused, 2 an error.
+inline constexpr int kToolOk = 0;
+inline constexpr int kToolDiffer = 1;
+inline constexpr int kToolError = 2;
+
+// The tool's file name, as typed.
+inline constexpr const char* kToolCommand = "calvexadj-cli";
+
+struct ToolRequest {
+    enum class Command { Help, Version, Refuse, Ports, Identify, Backup, Compare };
+    Command command = Command::Help;
+    // Refuse: the lines for the standard error.
+    std::string text;
+    // --port: a device path, or a COM number as the settings map it.
+    std::string port;
+    // --dir: the backups' folder instead of the program's.
+    std::string dir;
+    bool json = false;
+    bool csv = false;
+    // compare: the two backup files.
+    std::vector<std::string> files;
+};
+
+// args: the arguments after the tool's name.
+ToolRequest ParseToolArguments(const std::vector<std::string>& args);
+std::string ToolHelpText();
+std::string ToolUsageLine();
+
+// A port given as a COM number (1..99): its number; none for a device path.
+std::optional<int16_t> ComNumberOf(const std::string& port);
+
+// A text as a JSON string, quotes included.
+std::string JsonString(const std::string& text);
+
+// The radio named by an identification answer: model, sub code, serial and the whole answer
+// (hex), as lines of "name: value" or, with json, one object {"model", "sub", "serial",
+// "identification"}.
+std::string IdentityText(const std::string& identityAnswer, bool json);
+
+// compare: the two backups, the older on the left, item by item as the backups dialog lists
+// them, as aligned text or CSV. 0 when they hold the same memory, 1 when they differ, 2 when
+// either is no usable backup or they are of different models or sub codes (one line on err).
+int CompareBackupFiles(const CalvexCore& core, const std::string& a, const std::string& b, bool csv,
+                       std::ostream& out, std::ostream& err);
+
+// The messages of the core, as lines for the standard error: the first line of each, and the
+// device and the system's reason when there are; nothing waits for a button.
+class ToolMessageBox final : public IMessageBox {
+  public:
+    explicit ToolMessageBox(std::ostream& err) : err_(err) {}
+    int16_t critical(const std::string& text, const std::string& title,
+                     const std::string& detail) override;
+    // How many were told.
+    int told() const { return told_; }
+    // Runs before each message (a progress bar ends its line).
+    void onBeforeTell(std::function<void()> hook) { beforeTell_ = std::move(hook); }
+
+  private:
+    std::ostream& err_;
+    std::function<void()> beforeTell_;
+    int told_ = 0;
+};
+
+// A list box that only keeps its lines.
+class TextListBox final : public IListBox {
+  public:
+    void Clear() override { lines_.clear(); }
+    void AddItem(const std::string& text) override { lines_.push_back(text); }
+    int32_t ListCount() const override { return static_cast<int32_t>(lines_.size()); }
+    void List(int32_t i, const std::string& text) override;
+    std::string List(int32_t i) const override;
+
+  private:
+    std::vector<std::string> lines_;
+};
+
+// The main window's controls with no window: the lists keep their lines, the read's progress
+// goes to a hook (a bar on a terminal).
+class HeadlessRigWindow final : public IRigWindow {
+  public:
+    // The progress caption: the read's marks ("ooo...") while it runs, empty after.
+    void onProgress(std::function<void(const std::string&)> hook) { onProgress_ = std::move(hook); }
+
+    void cmd00Caption(int16_t, const std::string&) override {}
+    void cmd00Enabled(int16_t, bool) override {}
+    void cmd00Default(int16_t, bool) override {}
+    void cmd00Cancel(int16_t, bool) override {}
+    void cmd00SetFocus(int16_t) override {}
+    bool fra01Visible(int16_t i) const override;
+    void fra01Visible(int16_t i, bool visible) override;
+    IListBox& lbo01(int16_t i) override;
+    IListBox& lboConsole() override { return console_; }
+    void lboConsoleSetFocus() override {}
+    void lblProgressCaption(const std::string& caption) override {
+        if (onProgress_) onProgress_(caption);
+    }
+    void txtDispParaText(const std::string&) override {}
+    void Beep() override {}
+    double screenWidth() const override { return 19200; }
+    double screenHeight() const override { return 10800; }
+    void windowPlacement(const TwipRect&) override {}
+    LayoutInput layoutInput() const override { return {}; }
+    void applyLayout(const RigVelkaLayout&) override {}
+
+  private:
+    std::function<void(const std::string&)> onProgress_;
+    std::vector<bool> panels_ = std::vector<bool>(4, false);
+    std::array<TextListBox, 2> monitors_;
+    TextListBox console_;
+};
+
+// identify and backup: the radio read whole with nothing sent to it, then (backup) its backup
+// kept where the window keeps them. Started once; polled after every tick until it has an
+// exit status.
+class ReadAloneCommand {
+  public:
+    enum class State { Reading, Done, Failed };
+    ReadAloneCommand(CalvexCore& core, bool keepBackup, bool json);
+    // After a tick: the exit status once ended; what it says goes to out, why it failed to
+    // err (the core's messages have gone there already).
+    std::optional<int> Poll(std::ostream& out, std::ostream& err);
+    State state() const { return state_; }
+
+  private:
+    CalvexCore& core_;
+    bool keepBackup_;
+    bool json_;
+    State state_ = State::Reading;
+};
+
+}  // namespace calvex

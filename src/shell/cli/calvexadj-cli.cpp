@@ -1,0 +1,151 @@
+// The command-line door of the program: the same core as the window over the real serial port,
+// with QtCore and QtSerialPort only, so that it runs with no display (over SSH, from a script).
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/TextTable.h"
+#include "link/ITickSource.h"
+#include "link/qt/QtSerialControl.h"
+#include "link/qt/SerialDevices.h"
+#include "memory/FileBackupStore.h"
+#include "shell/CalvexCore.h"
+#include "shell/CommandLine.h"
+#include "shell/ShellTool.h"
+
+using namespace calvex;
+
+namespace {
+
+// "read-write", or why not; "-" for a path that names nothing.
+std::string AccessOf(const std::string& path) {
+    if (::access(path.c_str(), F_OK) != 0) return "-";
+    if (::access(path.c_str(), R_OK | W_OK) == 0) return "read-write";
+    return std::string("no (") + std::strerror(errno) + ")";
+}
+
+// ports: the COM numbers as the settings map them, then every other serial device present.
+int ListPorts(const CalvexCore& core) {
+    const std::vector<SerialDevice> present = PresentSerialDevices();
+    TextTable rows = {{"COM", "Device", "By-id name", "Present", "Access"}};
+    std::vector<bool> named(present.size(), false);
+    for (int16_t n = 1; n <= 4; ++n) {
+        const std::string device = core.profMain.ComPortDevice(n);
+        std::string byId = "-";
+        bool here = ::access(device.c_str(), F_OK) == 0;
+        for (std::size_t i = 0; i < present.size(); ++i) {
+            if (!present[i].isNamedBy(device)) continue;
+            named[i] = true;
+            here = true;
+            if (!present[i].byId.empty()) byId = present[i].byId;
+        }
+        rows.push_back({std::to_string(n), device, byId, here ? "yes" : "no", AccessOf(device)});
+    }
+    for (std::size_t i = 0; i < present.size(); ++i) {
+        if (named[i]) continue;
+        const SerialDevice& d = present[i];
+        rows.push_back({"-", d.node, d.byId.empty() ? "-" : d.byId, "yes", AccessOf(d.node)});
+    }
+    std::cout << TabSeparated(rows);
+    return kToolOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const ToolRequest request = ParseToolArguments(std::vector<std::string>(argv + 1, argv + argc));
+    switch (request.command) {
+        case ToolRequest::Command::Help:
+            std::cout << ToolHelpText();
+            return kToolOk;
+        case ToolRequest::Command::Version:
+            std::cout << VersionText(qVersion());
+            return kToolOk;
+        case ToolRequest::Command::Refuse:
+            std::cerr << request.text;
+            return kToolError;
+        default:
+            break;
+    }
+
+    QCoreApplication app(argc, argv);
+    ToolMessageBox box(std::cerr);
+    HeadlessRigWindow window;
+    // COM n of the settings, or the device named on the command line as the port opened.
+    const std::optional<int16_t> com = ComNumberOf(request.port);
+    CalvexCore* core = nullptr;
+    QtSerialControl port([&](int16_t n) {
+        if (!request.port.empty() && !com) return request.port;
+        return core != nullptr ? core->profMain.ComPortDevice(n)
+                               : QtSerialControl::DefaultDevice(n);
+    });
+    CalvexCore program(port, systemTickSource(), box, window);
+    core = &program;
+    port.eventGuard(
+        [&program](const std::function<void()>& event) { program.RunTickEvent(event); });
+    program.LoadProfile();
+    // The settings' port release would close the line under a read; the tool holds it until
+    // it ends.
+    program.ComAutoRelease(0);
+    std::unique_ptr<FileBackupStore> ownFolder;
+    if (!request.dir.empty()) {
+        ownFolder = std::make_unique<FileBackupStore>(request.dir);
+        program.backups.UseStore(*ownFolder);
+    }
+    program.rig.RigOpFunc_FormResource();
+
+    switch (request.command) {
+        case ToolRequest::Command::Ports:
+            return ListPorts(program);
+        case ToolRequest::Command::Compare:
+            return CompareBackupFiles(program, request.files[0], request.files[1], request.csv,
+                                      std::cout, std::cerr);
+        default:
+            break;
+    }
+
+    program.ComPortNo(com.value_or(1));
+    // A bar on a terminal while the radio is read; nothing when the output goes elsewhere.
+    const bool terminal = ::isatty(STDERR_FILENO) != 0;
+    bool barShown = false;
+    const auto endBar = [&barShown] {
+        if (barShown) std::cerr << "\n" << std::flush;
+        barShown = false;
+    };
+    // A message ends the bar's line first.
+    box.onBeforeTell(endBar);
+    window.onProgress([terminal, &barShown](const std::string& marks) {
+        if (!terminal || marks.empty()) return;
+        std::cerr << "\rReading [" << marks << "]" << std::flush;
+        barShown = true;
+    });
+    ReadAloneCommand read(program, request.command == ToolRequest::Command::Backup, request.json);
+    int status = kToolError;
+    QTimer tick;
+    tick.setInterval(50);
+    QObject::connect(&tick, &QTimer::timeout, &app, [&] {
+        program.Tick();
+        if (read.state() == ReadAloneCommand::State::Reading &&
+            !program.rig.RigVelkaProp_ReadAloneResult() && !program.rig.RigVelkaProp_Idle()) {
+            return;
+        }
+        endBar();
+        if (const auto done = read.Poll(std::cout, std::cerr)) {
+            status = *done;
+            tick.stop();
+            app.quit();
+        }
+    });
+    tick.start();
+    app.exec();
+    program.com.AllOver();
+    program.Finish();
+    return status;
+}

@@ -1,0 +1,259 @@
+// calvexadj-cli as a shell runs it, against velkasim on a pseudo-terminal: each command's output
+// and exit status, and what it refuses. Its settings, backups and journals live in the test's
+// folder.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/TempDir.h"
+#include "rig/VelkaItems.h"
+
+namespace calvex {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+std::string ProgramBeside(const std::string& name) {
+    return (fs::canonical("/proc/self/exe").parent_path() / name).string();
+}
+
+struct Ran {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the tool with args, its home, settings and data in dir, nothing on its standard input.
+Ran RunTool(const TempDir& dir, const std::vector<std::string>& args) {
+    const std::string out = dir.file("tool.out");
+    const std::string err = dir.file("tool.err");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(in, STDIN_FILENO);
+        ::dup2(o, STDOUT_FILENO);
+        ::dup2(e, STDERR_FILENO);
+        ::setenv("HOME", dir.path().c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", dir.file("cfg").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
+        for (const char* v : {"CALVEXADJ_COM1", "CALVEXADJ_COM2", "DISPLAY", "WAYLAND_DISPLAY"})
+            ::unsetenv(v);
+        std::vector<std::string> all = {"calvexadj-cli"};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(CALVEXADJ_CLI_EXE, argv.data());
+        ::_exit(127);
+    }
+    Ran ran;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ran.out = TempDir::read(out);
+    ran.err = TempDir::read(err);
+    return ran;
+}
+
+// velkasim on a link in the test's folder, tracing every frame; saves its image when stopped.
+class Velkasim {
+  public:
+    Velkasim(const TempDir& dir, std::vector<std::string> more = {})
+        : link_(dir.file("velka")), trace_(dir.file("velka.trace")) {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int out = ::open(trace_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(out, STDOUT_FILENO);
+            std::vector<std::string> args = {"velkasim", "--link", link_, "--trace"};
+            args.insert(args.end(), more.begin(), more.end());
+            std::vector<char*> argv;
+            for (auto& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            const std::string program = ProgramBeside("velkasim");
+            ::execv(program.c_str(), argv.data());
+            ::_exit(127);
+        }
+        for (int i = 0; i < 1000 && !fs::exists(link_); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ~Velkasim() { stop(); }
+    Velkasim(const Velkasim&) = delete;
+    Velkasim& operator=(const Velkasim&) = delete;
+
+    const std::string& link() const { return link_; }
+    // The frames the radio took in from the computer, one line each.
+    std::vector<std::string> heard() const {
+        std::vector<std::string> lines;
+        std::istringstream in(TempDir::read(trace_));
+        std::string line;
+        while (std::getline(in, line))
+            if (line.find("PC->radio") != std::string::npos) lines.push_back(line);
+        return lines;
+    }
+    void stop() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+  private:
+    std::string link_, trace_;
+    pid_t pid_ = -1;
+};
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The radio is read and named; nothing follows the read, and its memory is as it was.
+TEST(ShellTool, IdentifyNamesTheRadioAndWritesNothing) {
+    TempDir dir;
+    { Velkasim untouched(dir, {"--save", dir.file("before.img")}); }
+    Velkasim sim(dir, {"--image", dir.file("before.img"), "--save", dir.file("after.img")});
+    ASSERT_TRUE(fs::exists(sim.link()));
+    const Ran text = RunTool(dir, {"identify", "--port", sim.link()});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_TRUE(Has(text.out, "model: 2601\nsub: 0100\nserial: 20417735\nidentification: "))
+        << text.out;
+    const Ran json = RunTool(dir, {"identify", "--port", sim.link(), "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.out.rfind("{\"model\": \"2601\", \"sub\": \"0100\", \"serial\": \"20417735\", "
+                             "\"identification\": \"",
+                             0),
+              0u)
+        << json.out;
+    // No backup for a look at the radio.
+    EXPECT_FALSE(fs::exists(dir.file("data/calvexadj/backups")) &&
+                 !fs::is_empty(dir.file("data/calvexadj/backups")));
+    sim.stop();
+    const std::vector<std::string> heard = sim.heard();
+    ASSERT_FALSE(heard.empty());
+    // The last frame the radio heard is the read's request, the same as the first read's.
+    const auto frame = [](const std::string& line) { return line.substr(line.find("PC->radio")); };
+    EXPECT_EQ(frame(heard.back()), frame(heard[heard.size() / 2 - 1]));
+    EXPECT_EQ(TempDir::read(dir.file("after.img")), TempDir::read(dir.file("before.img")));
+}
+
+// A backup lands where the window keeps them, private, and names itself; two of one memory
+// compare the same, and a changed memory differs item by item.
+TEST(ShellTool, BackupThenCompare) {
+    TempDir dir;
+    std::string first;
+    {
+        Velkasim sim(dir, {"--save", dir.file("found.img")});
+        const Ran ran = RunTool(dir, {"backup", "--port", sim.link()});
+        ASSERT_EQ(ran.status, 0) << ran.err;
+        first = ran.out.substr(0, ran.out.find('\n'));
+        EXPECT_EQ(first.rfind(dir.file("data/calvexadj/backups/26010100-20417735-"), 0), 0u)
+            << first;
+        ASSERT_TRUE(fs::exists(first));
+        EXPECT_EQ(fs::status(first).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(TempDir::read(first).rfind("Calvex ADJ backup", 0), 0u);
+        // The read is a visit of its own in the journal.
+        EXPECT_FALSE(fs::is_empty(dir.file("data/calvexadj/visits")));
+    }
+    // The same radio with Power(Hi) set otherwise.
+    std::string image = TempDir::read(dir.file("found.img"));
+    ASSERT_EQ(image.size(), 1664u);
+    const auto adr = static_cast<std::size_t>(RowOf(VelkaItem::PowerHi).eeAdr);
+    image[adr] = static_cast<char>(image[adr] == 0 ? 1 : image[adr] - 1);
+    TempDir::write(dir.file("changed.img"), image);
+    std::string second;
+    {
+        // A second later: the newer backup.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        Velkasim sim(dir, {"--image", dir.file("changed.img")});
+        const Ran ran = RunTool(dir, {"backup", "--port", sim.link(), "--dir", dir.file("own")});
+        ASSERT_EQ(ran.status, 0) << ran.err;
+        second = ran.out.substr(0, ran.out.find('\n'));
+        EXPECT_EQ(second.rfind(dir.file("own/26010100-20417735-"), 0), 0u) << second;
+    }
+
+    const Ran same = RunTool(dir, {"compare", first, first});
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_TRUE(Has(same.out, "The two backups hold the same memory")) << same.out;
+
+    // Given newer first, the older is still shown first.
+    const Ran other = RunTool(dir, {"compare", second, first});
+    EXPECT_EQ(other.status, 1) << other.err;
+    EXPECT_EQ(other.out.rfind("Older: " + first + ", ", 0), 0u) << other.out;
+    EXPECT_TRUE(Has(other.out, "\nNewer: " + second + ", ")) << other.out;
+    EXPECT_TRUE(Has(other.out, "\nPower(Hi) ")) << other.out;
+    const Ran csv = RunTool(dir, {"compare", first, second, "--csv"});
+    EXPECT_EQ(csv.status, 1) << csv.err;
+    EXPECT_EQ(csv.out.rfind("Group,Item,", 0), 0u) << csv.out;
+    EXPECT_TRUE(Has(csv.out, "\r\n")) << csv.out;
+}
+
+// What it refuses, each with one line on the standard error and status 2.
+TEST(ShellTool, RefusesWithOneLineAndStatusTwo) {
+    TempDir dir;
+    TempDir::write(dir.file("notes.vbk"), "not a backup\n");
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{}, "no command given"},
+        {{"frobnicate"}, "unknown command 'frobnicate'"},
+        {{"identify"}, "identify needs --port DEV"},
+        {{"compare", "a.vbk"}, "compare needs two backup files"},
+        {{"ports", "--csv"}, "--csv is for compare"},
+        {{"identify", "--port", dir.file("no-such-device")}, "Cannot access COM 1."},
+        {{"compare", dir.file("notes.vbk"), dir.file("notes.vbk")}, "notes.vbk"},
+        {{"compare", dir.file("missing.vbk"), dir.file("notes.vbk")}, "cannot be read"},
+    };
+    for (const auto& c : cases) {
+        const Ran ran = RunTool(dir, c.args);
+        const std::string shown = c.args.empty() ? "(none)" : c.args[0];
+        EXPECT_EQ(ran.status, 2) << shown << ": " << ran.err;
+        EXPECT_TRUE(Has(ran.err, c.says)) << shown << ": " << ran.err;
+        EXPECT_EQ(ran.err.rfind("calvexadj-cli: ", 0), 0u) << shown << ": " << ran.err;
+        EXPECT_TRUE(ran.out.empty()) << shown << ": " << ran.out;
+    }
+}
+
+// A radio of another model answers: refused in the program's words.
+TEST(ShellTool, AnotherModelIsRefused) {
+    TempDir dir;
+    Velkasim sim(dir, {"--fault", "wrong-model"});
+    const Ran ran = RunTool(dir, {"backup", "--port", sim.link()});
+    EXPECT_EQ(ran.status, 2) << ran.out;
+    EXPECT_TRUE(Has(ran.err, "calvexadj-cli: ")) << ran.err;
+    EXPECT_TRUE(ran.out.empty()) << ran.out;
+    EXPECT_FALSE(fs::exists(dir.file("data/calvexadj/backups")) &&
+                 !fs::is_empty(dir.file("data/calvexadj/backups")));
+}
+
+TEST(ShellTool, HelpVersionAndPortsNeedNoRadio) {
+    TempDir dir;
+    const Ran help = RunTool(dir, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: calvexadj-cli ", 0), 0u) << help.out;
+    const Ran version = RunTool(dir, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(Has(version.out, "GPL-3.0-or-later")) << version.out;
+    const Ran ports = RunTool(dir, {"ports"});
+    EXPECT_EQ(ports.status, 0) << ports.err;
+    EXPECT_EQ(ports.out.rfind("COM\tDevice\tBy-id name\tPresent\tAccess\n1\t", 0), 0u) << ports.out;
+}
+
+}  // namespace
+}  // namespace calvex
