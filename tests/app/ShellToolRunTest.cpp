@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/TempDir.h"
+#include "link/PortLock.h"
 #include "rig/VelkaItems.h"
 
 namespace calvex {
@@ -35,10 +36,15 @@ struct Ran {
     std::string err;
 };
 
-// Runs the tool with args, its home, settings and data in dir, nothing on its standard input.
-Ran RunTool(const TempDir& dir, const std::vector<std::string>& args) {
-    const std::string out = dir.file("tool.out");
-    const std::string err = dir.file("tool.err");
+// Starts the tool with args, its home, settings, data and runtime folder in dir, nothing on
+// its standard input; its output goes to files named by tag.
+pid_t StartTool(const TempDir& dir, const std::vector<std::string>& args,
+                const std::string& tag = "tool") {
+    const std::string out = dir.file(tag + ".out");
+    const std::string err = dir.file(tag + ".err");
+    const std::string run = dir.file("run");
+    fs::create_directories(run);
+    fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int in = ::open("/dev/null", O_RDONLY);
@@ -50,6 +56,7 @@ Ran RunTool(const TempDir& dir, const std::vector<std::string>& args) {
         ::setenv("HOME", dir.path().c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", dir.file("cfg").c_str(), 1);
         ::setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
         for (const char* v : {"CALVEXADJ_COM1", "CALVEXADJ_COM2", "DISPLAY", "WAYLAND_DISPLAY"})
             ::unsetenv(v);
         std::vector<std::string> all = {"calvexadj-cli"};
@@ -61,13 +68,22 @@ Ran RunTool(const TempDir& dir, const std::vector<std::string>& args) {
         ::execv(CALVEXADJ_CLI_EXE, argv.data());
         ::_exit(127);
     }
+    return pid;
+}
+
+// Waits for the tool started as tag to end.
+Ran Collect(const TempDir& dir, pid_t pid, const std::string& tag = "tool") {
     Ran ran;
     int status = 0;
     ::waitpid(pid, &status, 0);
     ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    ran.out = TempDir::read(out);
-    ran.err = TempDir::read(err);
+    ran.out = TempDir::read(dir.file(tag + ".out"));
+    ran.err = TempDir::read(dir.file(tag + ".err"));
     return ran;
+}
+
+Ran RunTool(const TempDir& dir, const std::vector<std::string>& args) {
+    return Collect(dir, StartTool(dir, args));
 }
 
 // velkasim on a link in the test's folder, tracing every frame; saves its image when stopped.
@@ -240,6 +256,47 @@ TEST(ShellTool, AnotherModelIsRefused) {
     EXPECT_TRUE(ran.out.empty()) << ran.out;
     EXPECT_FALSE(fs::exists(dir.file("data/calvexadj/backups")) &&
                  !fs::is_empty(dir.file("data/calvexadj/backups")));
+}
+
+// While one copy talks to a radio, a second on the same device is refused, naming the first.
+TEST(ShellTool, ASecondCopyOnThePortIsRefusedNamingTheFirst) {
+    TempDir dir;
+    // A radio that never answers keeps the first copy on the line for a while.
+    Velkasim sim(dir, {"--fault", "silent"});
+    const pid_t first = StartTool(dir, {"identify", "--port", sim.link()}, "first");
+    const std::string lock = PortLock::FileOf(dir.file("run/calvexadj/ports"), sim.link());
+    for (int i = 0; i < 1000 && TempDir::read(lock).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const Ran second = RunTool(dir, {"backup", "--port", sim.link()});
+    EXPECT_EQ(second.status, 2);
+    EXPECT_TRUE(Has(second.err, "in use by calvexadj-cli (process " + std::to_string(first) + ")"))
+        << second.err;
+    const Ran ran = Collect(dir, first, "first");
+    EXPECT_EQ(ran.status, 2);
+    EXPECT_TRUE(Has(ran.err, "No answer from transceiver.")) << ran.err;
+    // Once it has ended, the port is free again.
+    EXPECT_FALSE(Has(RunTool(dir, {"identify", "--port", sim.link()}).err, "in use by"));
+}
+
+// Ctrl+C during the read: it says so, keeps nothing, and the port is free at once.
+TEST(ShellTool, InterruptedDuringTheReadKeepsNothing) {
+    TempDir dir;
+    // A radio that never answers keeps the read going until it is interrupted.
+    Velkasim sim(dir, {"--fault", "silent"});
+    const pid_t tool = StartTool(dir, {"backup", "--port", sim.link()});
+    const std::string lock = PortLock::FileOf(dir.file("run/calvexadj/ports"), sim.link());
+    for (int i = 0; i < 1000 && TempDir::read(lock).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ::kill(tool, SIGINT);
+    const Ran ran = Collect(dir, tool);
+    EXPECT_EQ(ran.status, 2);
+    EXPECT_TRUE(Has(ran.err, "calvexadj-cli: interrupted before the read ended; nothing was kept"))
+        << ran.err;
+    EXPECT_TRUE(!fs::exists(dir.file("data/calvexadj/backups")) ||
+                fs::is_empty(dir.file("data/calvexadj/backups")));
+    std::string why;
+    EXPECT_NE(PortLock::Take(dir.file("run/calvexadj/ports"), sim.link(), "test", why), nullptr)
+        << why;
 }
 
 TEST(ShellTool, HelpVersionAndPortsNeedNoRadio) {

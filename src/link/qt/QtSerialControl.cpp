@@ -134,6 +134,13 @@ void QtSerialControl::PortOpen(bool open) {
     if (port_.isOpen() && faulted_) ClosePort();  // the queued close of a lost device
     if (port_.isOpen()) throw SerialError(device_, "port already open");
     device_ = lookup_ ? lookup_(commPort_) : DefaultDevice(commPort_);
+    // Another copy of the program on this device would talk over it to the radio.
+    std::unique_ptr<PortLock> lock;
+    if (!lockFolder_.empty()) {
+        std::string why;
+        lock = PortLock::Take(lockFolder_, device_, lockHolder_, why);
+        if (!lock) throw SerialError(device_, why);
+    }
     port_.setPortName(QString::fromStdString(device_));
     // The line runs exactly the format asked, or the port is not opened.
     if (const std::string why = GiveFormat(); !why.empty()) throw SerialError(device_, why);
@@ -165,6 +172,7 @@ void QtSerialControl::PortOpen(bool open) {
     writeNotifier_->setEnabled(false);
     QObject::connect(writeNotifier_.get(), &QSocketNotifier::activated, &port_,
                      [this] { PushOut(); });
+    lock_ = std::move(lock);
 }
 
 void QtSerialControl::ClosePort() {
@@ -173,6 +181,7 @@ void QtSerialControl::ClosePort() {
     in_.clear();
     if (port_.isOpen()) port_.close();
     port_.clearError();
+    lock_.reset();
 }
 
 int16_t QtSerialControl::OutBufferCount() const {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "link/LineFormat.h"
+#include "link/PortLock.h"
 #include "link/SerialControlBase.h"
 #include "link/qt/DeviceLineFormat.h"
 
@@ -53,6 +54,12 @@ class QtSerialControl : public SerialControlBase {
 
     // The line format the device runs now, as its driver reports it; nothing while closed.
     std::optional<LineFormat> LineFormatInForce() const;
+    // Takes the device's lock in folder for holder (the program's name) before each open, and
+    // refuses a device another copy holds (see PortLock); without a folder, no lock.
+    void portLock(std::string folder, std::string holder) {
+        lockFolder_ = std::move(folder);
+        lockHolder_ = std::move(holder);
+    }
     // The port as it was set up, for tests.
     const QSerialPort& port() const { return port_; }
     // How the device's line format is read back (DeviceLineFormat unless a test plays a driver
@@ -78,6 +85,9 @@ class QtSerialControl : public SerialControlBase {
     LineFormat format_;
     FormatReader formatReader_ = DeviceLineFormat;
     std::string out_;
+    std::string lockFolder_;
+    std::string lockHolder_;
+    std::unique_ptr<PortLock> lock_;
     bool faulted_ = false;
 };
 

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
 #include <QTimer>
 #include <cstring>
 #include <iostream>
@@ -11,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "base/ProgramPlaces.h"
 #include "base/TextTable.h"
 #include "link/ITickSource.h"
 #include "link/qt/QtSerialControl.h"
 #include "link/qt/SerialDevices.h"
+#include "link/qt/TerminationSignals.h"
 #include "memory/FileBackupStore.h"
 #include "shell/CalvexCore.h"
 #include "shell/CommandLine.h"
@@ -86,6 +90,10 @@ int main(int argc, char** argv) {
         return core != nullptr ? core->profMain.ComPortDevice(n)
                                : QtSerialControl::DefaultDevice(n);
     });
+    // The window takes the same lock on a device: one program on a radio at a time.
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty()) runtime = QDir::tempPath();
+    port.portLock((runtime + "/" + kProgramFolder + "/ports").toStdString(), kToolCommand);
     CalvexCore program(port, systemTickSource(), box, window);
     core = &program;
     port.eventGuard(
@@ -142,6 +150,16 @@ int main(int argc, char** argv) {
             tick.stop();
             app.quit();
         }
+    });
+    // Ctrl+C or SIGTERM between two ticks: a backup is written whole within one tick, so it is
+    // there whole or not at all; the port is closed on the way out.
+    TerminationSignals stop([&] {
+        if (read.state() != ReadAloneCommand::State::Reading) return;
+        endBar();
+        std::cerr << kToolCommand << ": interrupted before the read ended; nothing was kept\n";
+        status = kToolError;
+        tick.stop();
+        app.quit();
     });
     tick.start();
     app.exec();

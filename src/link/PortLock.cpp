@@ -1,0 +1,81 @@
+#include "link/PortLock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+namespace calvex {
+
+namespace {
+
+// The device as the system resolves it; the path as given when it cannot.
+std::string Resolved(const std::string& device) {
+    std::error_code ec;
+    const auto real = std::filesystem::canonical(device, ec);
+    return ec ? device : real.string();
+}
+
+std::string ReadHolder(int fd) {
+    std::string text;
+    char buffer[128];
+    ssize_t n = 0;
+    off_t at = 0;
+    while ((n = ::pread(fd, buffer, sizeof buffer, at)) > 0 && text.size() < 512) {
+        text.append(buffer, static_cast<std::size_t>(n));
+        at += n;
+    }
+    // "<holder> <pid>": only letters, digits, '-' and one space are shown of it.
+    std::string shown;
+    for (const char c : text.substr(0, text.find('\n'))) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == ' ') {
+            shown += c;
+        }
+    }
+    const auto space = shown.rfind(' ');
+    if (shown.empty() || space == std::string::npos || space == 0 || space + 1 == shown.size())
+        return "in use by another copy of the program";
+    return "in use by " + shown.substr(0, space) + " (process " + shown.substr(space + 1) + ")";
+}
+
+}  // namespace
+
+PortLock::~PortLock() {
+    if (fd_ >= 0) ::close(fd_);  // releases the lock
+}
+
+std::string PortLock::FileOf(const std::string& folder, const std::string& device) {
+    std::string name;
+    for (const char c : Resolved(device))
+        name += c == '/' ? '_' : c;
+    return folder + "/" + name + ".lock";
+}
+
+std::unique_ptr<PortLock> PortLock::Take(const std::string& folder, const std::string& device,
+                                         const std::string& holder, std::string& reason) {
+    reason.clear();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const std::string path = FileOf(folder, device);
+    const int fd = folder.empty() || ec
+                       ? -1
+                       : ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return std::unique_ptr<PortLock>(new PortLock(-1));
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        reason = errno == EWOULDBLOCK ? ReadHolder(fd) : std::string();
+        ::close(fd);
+        if (reason.empty()) return std::unique_ptr<PortLock>(new PortLock(-1));
+        return nullptr;
+    }
+    const std::string text = holder + " " + std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, text.data(), text.size(), 0) < 0) {
+        // Who holds it stays unsaid; the lock holds all the same.
+    }
+    return std::unique_ptr<PortLock>(new PortLock(fd));
+}
+
+}  // namespace calvex

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace calvex {
+
+// One program on a serial device at a time: the window and the command line take the same lock
+// before they open a device, so that two of them never talk over one another to a radio. The
+// lock is a file per device (by its resolved path, so that a /dev/serial/by-id name and its
+// node are one device) holding who took it; the system releases it when its holder ends, even
+// by a crash. Advisory: only the program's own copies heed it.
+class PortLock {
+  public:
+    PortLock(const PortLock&) = delete;
+    PortLock& operator=(const PortLock&) = delete;
+    ~PortLock();
+
+    // Takes the lock of device in folder for holder (the program's name). Refused when another
+    // holds it: reason then names the holder and its process ("in use by calvexadj-cli (process
+    // 4711)"). A folder that cannot be used (no runtime folder) gives a lock that holds nothing,
+    // rather than no port at all.
+    static std::unique_ptr<PortLock> Take(const std::string& folder, const std::string& device,
+                                          const std::string& holder, std::string& reason);
+    // The lock file of device in folder.
+    static std::string FileOf(const std::string& folder, const std::string& device);
+
+  private:
+    explicit PortLock(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
+}  // namespace calvex
