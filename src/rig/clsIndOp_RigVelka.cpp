@@ -119,7 +119,7 @@ void clsIndOp_RigVelka::RigOpFunc_ResetAll() {
     // Nothing read before belongs to the radio read next.
     readAt.fill(std::nullopt);
     moved.fill(false);
-    readAloneKeepsBackup.reset();
+    readAloneKeepsBackup = nullptr;
     round.Reset();
     history.Clear();
     opError = false;
@@ -324,9 +324,10 @@ void clsIndOp_RigVelka::AddNote(const std::string& text) {
     if (myNotices != nullptr) myNotices->Post(Notice::Of(Notice::Kind::Note, text));
 }
 
-void clsIndOp_RigVelka::RigOpFunc_ReadAlone(bool keepBackup) {
+void clsIndOp_RigVelka::RigOpFunc_ReadAlone(KeepBackupOf keepBackupOf) {
     RigOpFunc_ClickCmd00(0);
-    readAloneKeepsBackup = keepBackup;
+    readAloneKeepsBackup =
+        keepBackupOf ? std::move(keepBackupOf) : [](const std::string&) { return false; };
     readAlone.reset();
 }
 

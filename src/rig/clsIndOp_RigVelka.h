@@ -84,7 +84,12 @@ class clsIndOp_RigVelka final : public IConsoleEvents,
         // The backup kept; none when none was asked for or it could not be saved (told).
         std::optional<std::string> backup;
     };
-    void RigOpFunc_ReadAlone(bool keepBackup);
+    void RigOpFunc_ReadAlone(bool keepBackup) {
+        RigOpFunc_ReadAlone([keepBackup](const std::string&) { return keepBackup; });
+    }
+    // The same, the backup kept when keepBackupOf says so of the radio's identification answer.
+    using KeepBackupOf = std::function<bool(const std::string& identityAnswer)>;
+    void RigOpFunc_ReadAlone(KeepBackupOf keepBackupOf);
     // The last read alone that completed; none before, and from its start until it completes.
     const std::optional<ReadAlone>& RigVelkaProp_ReadAloneResult() const { return readAlone; }
     // Nothing runs on the line and nothing is connected: before Connect, after a fault or a
@@ -365,7 +370,7 @@ class clsIndOp_RigVelka final : public IConsoleEvents,
     // that succeeded its verifying read.
     std::string connectBackup;
     // A read alone asked for: with its backup or without; none: Connect for the console.
-    std::optional<bool> readAloneKeepsBackup;
+    KeepBackupOf readAloneKeepsBackup;
     std::optional<ReadAlone> readAlone;
 
     IRigBackups* myBackups = nullptr;

@@ -103,9 +103,10 @@ bool clsIndOp_RigVelka::RunState(int16_t& next) {
                 ReadAlone result{myCln3Seq.identityAnswer(),
                                  myRadio.eepImage.ReadBlock(0, VelkaMemory::kImageSize),
                                  std::nullopt};
-                if (*readAloneKeepsBackup) result.backup = KeepReadImage(BackupOrigin::Connect);
+                if (readAloneKeepsBackup(result.identityAnswer))
+                    result.backup = KeepReadImage(BackupOrigin::Connect);
                 readAlone = std::move(result);
-                readAloneKeepsBackup.reset();
+                readAloneKeepsBackup = nullptr;
                 // Nothing follows the read: the radio is left as it was found.
                 next = kStateIdle;
                 return true;

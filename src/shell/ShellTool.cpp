@@ -76,7 +76,8 @@ std::string Described(const BackupRecord& r) {
 std::string ToolUsageLine() {
     return std::string("Usage: ") + kToolCommand +
            " ports | identify --port DEV [--json] | backup --port DEV [--dir DIR] [--json] | "
-           "compare A.vbk B.vbk [--csv] | --help | --version";
+           "backup --port DEV --watch [--dir DIR] | compare A.vbk B.vbk [--csv] | --help | "
+           "--version";
 }
 
 std::string ToolHelpText() {
@@ -91,6 +92,10 @@ std::string ToolHelpText() {
            "  backup --port DEV      reads the radio whole and keeps a verified backup where\n"
            "                         the program keeps them; prints the file; nothing is\n"
            "                         written to the radio\n"
+           "  backup --port DEV --watch\n"
+           "                         a shop's intake: backs up each radio put on the cable,\n"
+           "                         one line each (serial, file, time) and a bell, until\n"
+           "                         Ctrl+C, which prints how many radios, files and failures\n"
            "  compare A.vbk B.vbk    the two backups item by item, the older first\n"
            "\n"
            "Options:\n"
@@ -130,6 +135,8 @@ ToolRequest ParseToolArguments(const std::vector<std::string>& args) {
             r.json = true;
         } else if (a == "--csv") {
             r.csv = true;
+        } else if (a == "--watch") {
+            r.watch = true;
         } else if (a == "--port") {
             if (!value(r.port)) return Refused("--port needs a device or a COM number");
         } else if (a == "--dir") {
@@ -165,6 +172,9 @@ ToolRequest ParseToolArguments(const std::vector<std::string>& args) {
         return Refused("--dir is for backup");
     if (r.json && !wantsPort) return Refused("--json is for identify and backup");
     if (r.csv && r.command != ToolRequest::Command::Compare) return Refused("--csv is for compare");
+    if (r.watch && r.command != ToolRequest::Command::Backup)
+        return Refused("--watch is for backup");
+    if (r.watch && r.json) return Refused("--watch prints lines, not JSON");
     return r;
 }
 
@@ -274,6 +284,10 @@ int CompareBackupFiles(const CalvexCore& core, const std::string& a, const std::
 
 int16_t ToolMessageBox::critical(const std::string& text, const std::string& /*title*/,
                                  const std::string& detail) {
+    if (quiet_ && quiet_(text)) {
+        ++quieted_;
+        return kButtonOk;
+    }
     if (beforeTell_) beforeTell_();
     err_ << kToolCommand << ": " << FirstParagraph(text);
     if (!detail.empty()) err_ << " (" << FirstParagraph(detail) << ")";
@@ -340,6 +354,66 @@ std::optional<int> ReadAloneCommand::Poll(std::ostream& out, std::ostream& err) 
         out << file << "\n";
     }
     return kToolOk;
+}
+
+WatchCommand::WatchCommand(CalvexCore& core, ToolMessageBox& box) : core_(core), box_(box) {
+    // No radio on the cable yet, or the adapter pulled out: the wait goes on.
+    box_.quiet([](const std::string& text) {
+        return text.rfind("No answer from transceiver.", 0) == 0 ||
+               text.rfind("Cannot access COM", 0) == 0;
+    });
+    StartRead();
+}
+
+void WatchCommand::StartRead() {
+    toldBefore_ = box_.told();
+    reading_ = true;
+    core_.trace.begin(core_.backups.clock().utcSeconds());
+    core_.rig.RigOpFunc_ReadAlone([this](const std::string& identity) {
+        return std::find(backedUp_.begin(), backedUp_.end(), identity) == backedUp_.end();
+    });
+}
+
+void WatchCommand::Poll(std::ostream& out, bool& bell) {
+    bell = false;
+    if (!reading_) {
+        if (--pause_ <= 0) StartRead();
+        return;
+    }
+    const auto& result = core_.rig.RigVelkaProp_ReadAloneResult();
+    if (!result && !core_.rig.RigVelkaProp_Idle()) return;
+    reading_ = false;
+    pause_ = kPauseTicks;
+    if (!result) {
+        // A fault told (not the quiet wait for a radio) is a failure.
+        if (box_.told() > toldBefore_) ++failures_;
+        return;
+    }
+    const bool known =
+        std::find(backedUp_.begin(), backedUp_.end(), result->identityAnswer) != backedUp_.end();
+    if (known) return;
+    if (!result->backup) {
+        // Its problem has been told.
+        ++failures_;
+        return;
+    }
+    backedUp_.push_back(result->identityAnswer);
+    ++files_;
+    const BackupIdentity id = BackupIdentity::FromAnswer(result->identityAnswer);
+    out << id.serial << "\t" << core_.backups.store().folder() << "/" << *result->backup << "\t"
+        << UtcIsoTime(core_.backups.clock().utcSeconds()) << "\n"
+        << std::flush;
+    bell = true;
+}
+
+int WatchCommand::Stop(std::ostream& out) {
+    const auto counted = [](int n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    out << counted(radios(), "radio", "radios") << ", " << counted(files_, "file", "files") << ", "
+        << counted(failures_, "failure", "failures") << "\n"
+        << std::flush;
+    return failures_ == 0 ? kToolOk : kToolError;
 }
 
 }  // namespace calvex

@@ -37,6 +37,8 @@ struct ToolRequest {
     std::string dir;
     bool json = false;
     bool csv = false;
+    // backup: every radio put on the cable, until Ctrl+C.
+    bool watch = false;
     // compare: the two backup files.
     std::vector<std::string> files;
 };
@@ -70,14 +72,19 @@ class ToolMessageBox final : public IMessageBox {
     explicit ToolMessageBox(std::ostream& err) : err_(err) {}
     int16_t critical(const std::string& text, const std::string& title,
                      const std::string& detail) override;
-    // How many were told.
+    // How many were told (not kept quiet).
     int told() const { return told_; }
     // Runs before each message (a progress bar ends its line).
     void onBeforeTell(std::function<void()> hook) { beforeTell_ = std::move(hook); }
+    // Messages this says yes to are kept quiet: counted, not told.
+    void quiet(std::function<bool(const std::string& text)> which) { quiet_ = std::move(which); }
+    int quieted() const { return quieted_; }
 
   private:
     std::ostream& err_;
     std::function<void()> beforeTell_;
+    std::function<bool(const std::string&)> quiet_;
+    int quieted_ = 0;
     int told_ = 0;
 };
 
@@ -146,6 +153,40 @@ class ReadAloneCommand {
     bool keepBackup_;
     bool json_;
     State state_ = State::Reading;
+};
+
+// backup --watch, a shop's intake: waits for a radio on the port, backs it up, prints one line
+// (serial, file, time), then reads the line again every few seconds; a radio is backed up once
+// in a run, so the next one backed up is another unit put on the cable (or one taken off while
+// it was read). No answer and a lost port are the wait for a radio, kept quiet; any other fault
+// is a failure, told and counted.
+class WatchCommand {
+  public:
+    // Ticks between the end of one read and the next (the tick is 50 ms).
+    static constexpr int kPauseTicks = 40;
+
+    WatchCommand(CalvexCore& core, ToolMessageBox& box);
+    // After each tick: one line on out for each radio backed up; bell: it is to be rung.
+    void Poll(std::ostream& out, bool& bell);
+    // Ctrl+C: the summary line ("2 radios, 2 files, 0 failures") and the exit status, 0 when
+    // nothing failed.
+    int Stop(std::ostream& out);
+
+    int radios() const { return static_cast<int>(backedUp_.size()); }
+    int files() const { return files_; }
+    int failures() const { return failures_; }
+
+  private:
+    void StartRead();
+
+    CalvexCore& core_;
+    ToolMessageBox& box_;
+    std::vector<std::string> backedUp_;
+    int files_ = 0;
+    int failures_ = 0;
+    bool reading_ = false;
+    int toldBefore_ = 0;
+    int pause_ = 0;
 };
 
 }  // namespace calvex

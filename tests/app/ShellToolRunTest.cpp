@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -113,6 +114,8 @@ class Velkasim {
     Velkasim& operator=(const Velkasim&) = delete;
 
     const std::string& link() const { return link_; }
+    // Puts the other unit (--other) on the line in place of the one there.
+    void swapUnits() const { ::kill(pid_, SIGUSR1); }
     // The frames the radio took in from the computer, one line each.
     std::vector<std::string> heard() const {
         std::vector<std::string> lines;
@@ -297,6 +300,64 @@ TEST(ShellTool, InterruptedDuringTheReadKeepsNothing) {
     std::string why;
     EXPECT_NE(PortLock::Take(dir.file("run/calvexadj/ports"), sim.link(), "test", why), nullptr)
         << why;
+}
+
+// The intake: each unit put on the cable is backed up once, one line each; the same unit read
+// again is not backed up twice; Ctrl+C sums it up.
+TEST(ShellTool, WatchBacksUpEachUnitOnce) {
+    TempDir dir;
+    Velkasim sim(dir, {"--other", "ABCD5678"});
+    const pid_t tool =
+        StartTool(dir, {"backup", "--port", sim.link(), "--watch", "--dir", dir.file("intake")});
+    const auto lines = [&] {
+        const std::string out = TempDir::read(dir.file("tool.out"));
+        return static_cast<int>(std::count(out.begin(), out.end(), '\n'));
+    };
+    const auto waitForLines = [&](int n) {
+        for (int i = 0; i < 3000 && lines() < n; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return lines() >= n;
+    };
+    // Each read begins with the radio's identification.
+    const auto reads = [&] {
+        int n = 0;
+        for (const std::string& frame : sim.heard())
+            n += Has(frame, "FE FE EE EF E0 ") ? 1 : 0;
+        return n;
+    };
+    const auto readTwiceMore = [&] {
+        const int from = reads();
+        for (int i = 0; i < 3000 && reads() < from + 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return reads() >= from + 2;
+    };
+    ASSERT_TRUE(waitForLines(1));
+    // Read again while it stays on the cable: still one.
+    ASSERT_TRUE(readTwiceMore());
+    EXPECT_EQ(lines(), 1);
+    sim.swapUnits();
+    ASSERT_TRUE(waitForLines(2));
+    // The first unit back on the cable has its backup already.
+    sim.swapUnits();
+    ASSERT_TRUE(readTwiceMore());
+    ::kill(tool, SIGINT);
+    const Ran ran = Collect(dir, tool);
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    std::istringstream out(ran.out);
+    std::string first, second, summary, more;
+    std::getline(out, first);
+    std::getline(out, second);
+    std::getline(out, summary);
+    EXPECT_FALSE(std::getline(out, more)) << more;
+    EXPECT_EQ(first.rfind("20417735\t" + dir.file("intake/26010100-20417735-"), 0), 0u) << first;
+    EXPECT_EQ(second.rfind("ABCD5678\t" + dir.file("intake/26010100-ABCD5678-"), 0), 0u) << second;
+    EXPECT_EQ(summary, "2 radios, 2 files, 0 failures");
+    int files = 0;
+    for (const auto& f : fs::directory_iterator(dir.file("intake")))
+        files += f.path().extension() == ".vbk" ? 1 : 0;
+    EXPECT_EQ(files, 2);
+    // Waiting for radios is no failure, and says nothing.
+    EXPECT_TRUE(ran.err.empty()) << ran.err;
 }
 
 TEST(ShellTool, HelpVersionAndPortsNeedNoRadio) {

@@ -120,8 +120,37 @@ int main(int argc, char** argv) {
     }
 
     program.ComPortNo(com.value_or(1));
-    // A bar on a terminal while the radio is read; nothing when the output goes elsewhere.
+    QTimer tick;
+    tick.setInterval(50);
     const bool terminal = ::isatty(STDERR_FILENO) != 0;
+    int status = kToolError;
+
+    if (request.watch) {
+        if (terminal) {
+            std::cerr << "Waiting for radios on " << request.port << "; Ctrl+C ends.\n"
+                      << std::flush;
+        }
+        WatchCommand watch(program, box);
+        QObject::connect(&tick, &QTimer::timeout, &app, [&] {
+            program.Tick();
+            bool bell = false;
+            watch.Poll(std::cout, bell);
+            if (bell && terminal) std::cerr << '\a' << std::flush;
+        });
+        // Ctrl+C between two ticks: a backup is written whole within one tick.
+        TerminationSignals stop([&] {
+            tick.stop();
+            app.quit();
+        });
+        tick.start();
+        app.exec();
+        status = watch.Stop(std::cout);
+        program.com.AllOver();
+        program.Finish();
+        return status;
+    }
+
+    // A bar on a terminal while the radio is read; nothing when the output goes elsewhere.
     bool barShown = false;
     const auto endBar = [&barShown] {
         if (barShown) std::cerr << "\n" << std::flush;
@@ -135,9 +164,6 @@ int main(int argc, char** argv) {
         barShown = true;
     });
     ReadAloneCommand read(program, request.command == ToolRequest::Command::Backup, request.json);
-    int status = kToolError;
-    QTimer tick;
-    tick.setInterval(50);
     QObject::connect(&tick, &QTimer::timeout, &app, [&] {
         program.Tick();
         if (read.state() == ReadAloneCommand::State::Reading &&
