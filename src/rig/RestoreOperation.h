@@ -62,6 +62,8 @@ class RestoreOperation {
     State state() const { return state_; }
     // From the request until the end has been reported.
     bool active() const { return state_ != State::Ended; }
+    // The write has begun: from here a stop leaves the radio holding part of the backup.
+    bool writeStarted() const { return writeStarted_; }
     // The read (Asked only) may begin: the cycle has ended.
     void Begin();
     // One step of the current state; first on the state's first step.

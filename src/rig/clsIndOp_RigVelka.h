@@ -133,6 +133,10 @@ class clsIndOp_RigVelka final : public IConsoleEvents,
                                 const std::string& sub);
     // From the start of a restore until it has reported its end.
     bool RigVelkaProp_Restoring() const { return restore && restore->active(); }
+    // A restore under way has begun to write the radio.
+    bool RigVelkaProp_RestoreWriting() const {
+        return RigVelkaProp_Restoring() && restore->writeStarted();
+    }
     // The whole identification answer of the radio whose memory the console shows (the last
     // verified read after Connect); empty while not connected.
     const std::string& RigVelkaProp_ConnectedIdentity() const { return myCln3Seq.boundIdentity(); }

@@ -22,14 +22,22 @@ ToolRequest Refused(const std::string& why) {
     return r;
 }
 
-// The first paragraph of a message as one line: the statement without its checklist.
-std::string FirstParagraph(const std::string& text) {
-    std::string lines;
+// A message as one line: its paragraphs joined, without the checklist a window shows under it.
+std::string MessageLine(const std::string& text) {
+    std::string plain;
     for (const char c : text)
-        if (c != '\r') lines += c;
-    lines = lines.substr(0, lines.find("\n\n"));
-    std::replace(lines.begin(), lines.end(), '\n', ' ');
-    return lines;
+        if (c != '\r') plain += c;
+    std::string line;
+    std::size_t at = 0;
+    while (at <= plain.size()) {
+        const auto end = std::min(plain.find("\n\n", at), plain.size());
+        std::string paragraph = plain.substr(at, end - at);
+        at = end + 2;
+        if (paragraph.empty() || paragraph.rfind("Check the following:", 0) == 0) continue;
+        std::replace(paragraph.begin(), paragraph.end(), '\n', ' ');
+        line += (line.empty() ? "" : " ") + paragraph;
+    }
+    return line;
 }
 
 std::string Trimmed(const std::string& text) {
@@ -76,8 +84,8 @@ std::string Described(const BackupRecord& r) {
 std::string ToolUsageLine() {
     return std::string("Usage: ") + kToolCommand +
            " ports | identify --port DEV [--json] | backup --port DEV [--dir DIR] [--json] | "
-           "backup --port DEV --watch [--dir DIR] | compare A.vbk B.vbk [--csv] | --help | "
-           "--version";
+           "backup --port DEV --watch [--dir DIR] | compare A.vbk B.vbk [--csv] | "
+           "restore --port DEV FILE.vbk [--yes] [--to-another-unit] | --help | --version";
 }
 
 std::string ToolHelpText() {
@@ -97,6 +105,11 @@ std::string ToolHelpText() {
            "                         one line each (serial, file, time) and a bell, until\n"
            "                         Ctrl+C, which prints how many radios, files and failures\n"
            "  compare A.vbk B.vbk    the two backups item by item, the older first\n"
+           "  restore --port DEV FILE.vbk\n"
+           "                         writes the backup to the radio as the window does: the\n"
+           "                         radio's present memory is backed up first, a backup of\n"
+           "                         another unit is refused, you are asked, and the write is\n"
+           "                         read back and compared byte for byte\n"
            "\n"
            "Options:\n"
            "  --port DEV             a device path (/dev/ttyUSB0) or a COM number (1) as the\n"
@@ -104,12 +117,16 @@ std::string ToolHelpText() {
            "  --dir DIR              the folder of the backups instead of the program's\n"
            "  --json                 identify, backup: one JSON object on the standard output\n"
            "  --csv                  compare: the differences as CSV\n"
+           "  --yes                  restore: write without asking\n"
+           "  --to-another-unit      restore: a backup of another unit of the same model and\n"
+           "                         sub code is written all the same\n"
            "  --help                 this text\n"
            "  --version              the version and licence\n"
            "\n"
-           "Exit status: 0 done (compare: the same memory), 1 compare: they differ,\n"
-           "2 an error (no port, no answer, not a backup, another model); one line on the\n"
-           "standard error says why.\n";
+           "Exit status: 0 done (compare: the same memory), 1 compare: they differ, or\n"
+           "restore: refused or not confirmed, 2 an error (no port, no answer, not a backup,\n"
+           "another model, a restore that did not complete); one line on the standard error\n"
+           "says why.\n";
 }
 
 ToolRequest ParseToolArguments(const std::vector<std::string>& args) {
@@ -137,6 +154,10 @@ ToolRequest ParseToolArguments(const std::vector<std::string>& args) {
             r.csv = true;
         } else if (a == "--watch") {
             r.watch = true;
+        } else if (a == "--yes") {
+            r.yes = true;
+        } else if (a == "--to-another-unit") {
+            r.toAnotherUnit = true;
         } else if (a == "--port") {
             if (!value(r.port)) return Refused("--port needs a device or a COM number");
         } else if (a == "--dir") {
@@ -150,7 +171,7 @@ ToolRequest ParseToolArguments(const std::vector<std::string>& args) {
     if (words.empty()) return Refused("no command given");
     const std::string command = words[0];
     words.erase(words.begin());
-    const bool wantsPort = command == "identify" || command == "backup";
+    const bool wantsPort = command == "identify" || command == "backup" || command == "restore";
     if (command == "ports") {
         r.command = ToolRequest::Command::Ports;
     } else if (command == "identify") {
@@ -162,6 +183,11 @@ ToolRequest ParseToolArguments(const std::vector<std::string>& args) {
         if (words.size() != 2) return Refused("compare needs two backup files");
         r.files = words;
         words.clear();
+    } else if (command == "restore") {
+        r.command = ToolRequest::Command::Restore;
+        if (words.size() != 1) return Refused("restore needs one backup file");
+        r.files = words;
+        words.clear();
     } else {
         return Refused("unknown command '" + command + "'");
     }
@@ -170,7 +196,11 @@ ToolRequest ParseToolArguments(const std::vector<std::string>& args) {
     if (!wantsPort && !r.port.empty()) return Refused(command + " takes no --port");
     if (!r.dir.empty() && r.command != ToolRequest::Command::Backup)
         return Refused("--dir is for backup");
-    if (r.json && !wantsPort) return Refused("--json is for identify and backup");
+    const bool reads =
+        r.command == ToolRequest::Command::Identify || r.command == ToolRequest::Command::Backup;
+    if (r.json && !reads) return Refused("--json is for identify and backup");
+    if ((r.yes || r.toAnotherUnit) && r.command != ToolRequest::Command::Restore)
+        return Refused("--yes and --to-another-unit are for restore");
     if (r.csv && r.command != ToolRequest::Command::Compare) return Refused("--csv is for compare");
     if (r.watch && r.command != ToolRequest::Command::Backup)
         return Refused("--watch is for backup");
@@ -289,8 +319,8 @@ int16_t ToolMessageBox::critical(const std::string& text, const std::string& /*t
         return kButtonOk;
     }
     if (beforeTell_) beforeTell_();
-    err_ << kToolCommand << ": " << FirstParagraph(text);
-    if (!detail.empty()) err_ << " (" << FirstParagraph(detail) << ")";
+    err_ << kToolCommand << ": " << MessageLine(text);
+    if (!detail.empty()) err_ << " (" << MessageLine(detail) << ")";
     err_ << "\n" << std::flush;
     ++told_;
     return kButtonOk;
@@ -414,6 +444,122 @@ int WatchCommand::Stop(std::ostream& out) {
         << counted(failures_, "failure", "failures") << "\n"
         << std::flush;
     return failures_ == 0 ? kToolOk : kToolError;
+}
+
+RestoreCommand::RestoreCommand(CalvexCore& core, std::string file, bool yes, bool toAnotherUnit,
+                               bool canAsk)
+    : core_(core), file_(AsPath(file)), yes_(yes), toAnotherUnit_(toAnotherUnit), canAsk_(canAsk) {
+    core_.onNotice([this](const Notice& notice) {
+        if (auto r = RestoreResultOf(notice)) result_ = std::move(r);
+    });
+    core_.Click(0);
+}
+
+std::optional<int> RestoreCommand::Poll(std::ostream& out, std::ostream& err) {
+    if (failed_) return failed_;
+    switch (state_) {
+        case State::Connecting: {
+            if (core_.rig.RigVelkaProp_Idle()) {
+                // The read failed; its fault has been told.
+                state_ = State::Ended;
+                return kToolError;
+            }
+            if (!core_.rig.RigVelkaProp_RestoreAllowed()) return std::nullopt;
+            const BackupLoad load = core_.backups.Load(file_);
+            if (const auto why = core_.WhyNotRestorable(file_, load)) {
+                err << kToolCommand << ": " << MessageLine(*why) << "\n";
+                state_ = State::Ended;
+                return kToolError;
+            }
+            const BackupIdentity& from = load.record->identity;
+            const BackupIdentity on = core_.ConnectedIdentity();
+            const bool otherUnit = from.answer != on.answer;
+            if (otherUnit && !toAnotherUnit_) {
+                err << kToolCommand << ": the backup is of another unit, serial " << from.serial
+                    << "; the transceiver on the cable is serial " << on.serial
+                    << ". Nothing was written (--to-another-unit writes it all the same).\n";
+                state_ = State::Ended;
+                return kToolDiffer;
+            }
+            const ImageComparison c = core_.CompareWithBackup(*load.record);
+            const auto counted = [](std::size_t n, const char* one, const char* many) {
+                return std::to_string(n) + " " + (n == 1 ? one : many);
+            };
+            question_ = "Write " + counted(c.items.size(), "changed item", "changed items") +
+                        " and " +
+                        counted(c.others.size(), "other changed part", "other changed parts") +
+                        " of the memory to the transceiver, serial " + on.serial + "?";
+            if (otherUnit) {
+                question_ += " The backup is of another unit, serial " + from.serial +
+                             ": this transceiver would hold that unit's adjustments.";
+            }
+            question_ += " [y/N] ";
+            if (!yes_) {
+                if (!canAsk_) {
+                    err << kToolCommand
+                        << ": not confirmed: nothing was written (--yes writes without asking)\n";
+                    state_ = State::Ended;
+                    return kToolDiffer;
+                }
+                state_ = State::Asking;
+                return std::nullopt;
+            }
+            answer_ = true;
+            [[fallthrough]];
+        }
+        case State::Asking:
+            if (!answer_) return std::nullopt;
+            if (!*answer_) {
+                err << kToolCommand << ": not confirmed: nothing was written\n";
+                state_ = State::Ended;
+                return kToolDiffer;
+            }
+            if (!core_.StartRestore(file_)) {
+                // Refused, and told why.
+                state_ = State::Ended;
+                return kToolError;
+            }
+            state_ = State::Restoring;
+            return std::nullopt;
+        case State::Restoring:
+            if (!result_) return std::nullopt;
+            state_ = State::Ended;
+            if (result_->outcome == RestoreResult::Outcome::Restored) {
+                out << MessageLine(result_->text) << "\n";
+                return kToolOk;
+            }
+            // Told by the core as the window tells it.
+            return kToolError;
+        case State::Ended:
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void RestoreCommand::Answer(const std::string& line) {
+    if (state_ != State::Asking) return;
+    const std::string a = Trimmed(line);
+    answer_ = a == "y" || a == "Y" || a == "yes" || a == "Yes" || a == "YES";
+}
+
+std::optional<int> RestoreCommand::Interrupt(std::ostream& err) {
+    if (state_ == State::Ended) return std::nullopt;
+    if (core_.rig.RigVelkaProp_RestoreWriting() && !warned_) {
+        warned_ = true;
+        err << kToolCommand
+            << ": the restore is writing the transceiver; stopped now it would hold part of the "
+               "backup. Press Ctrl+C again to stop it all the same.\n"
+            << std::flush;
+        return std::nullopt;
+    }
+    const bool writing = core_.rig.RigVelkaProp_RestoreWriting();
+    // The reset ends the restore and tells what the radio may hold, as the window does.
+    core_.RigOpFunc_ResetAll();
+    core_.Tick();
+    if (!writing) err << kToolCommand << ": interrupted; nothing was written\n";
+    state_ = State::Ended;
+    failed_ = kToolError;
+    return kToolError;
 }
 
 }  // namespace calvex

@@ -10,6 +10,7 @@
 
 #include "base/IMessageBox.h"
 #include "console/IListBox.h"
+#include "rig/IRigBackups.h"
 #include "rig/IRigWindow.h"
 
 namespace calvex {
@@ -27,7 +28,7 @@ inline constexpr int kToolError = 2;
 inline constexpr const char* kToolCommand = "calvexadj-cli";
 
 struct ToolRequest {
-    enum class Command { Help, Version, Refuse, Ports, Identify, Backup, Compare };
+    enum class Command { Help, Version, Refuse, Ports, Identify, Backup, Compare, Restore };
     Command command = Command::Help;
     // Refuse: the lines for the standard error.
     std::string text;
@@ -39,7 +40,10 @@ struct ToolRequest {
     bool csv = false;
     // backup: every radio put on the cable, until Ctrl+C.
     bool watch = false;
-    // compare: the two backup files.
+    // restore: no question asked; a backup of another unit of the same model and sub code.
+    bool yes = false;
+    bool toAnotherUnit = false;
+    // compare: the two backup files; restore: the one backup.
     std::vector<std::string> files;
 };
 
@@ -187,6 +191,41 @@ class WatchCommand {
     bool reading_ = false;
     int toldBefore_ = 0;
     int pause_ = 0;
+};
+
+// restore: the window's rules, every one. The backup is loaded first; Connect reads the radio
+// (and keeps its backup, as every read does); a backup of another model or sub code is refused,
+// one of another unit unless toAnotherUnit; the technician is asked unless yes (refused when
+// nobody can be asked); then the restore keeps the present memory, writes, and reads it back.
+// Polled after every tick until it has an exit status: 0 restored and verified, 1 refused or
+// not confirmed, 2 an error or a restore that did not complete.
+class RestoreCommand {
+  public:
+    enum class State { Connecting, Asking, Restoring, Ended };
+    RestoreCommand(CalvexCore& core, std::string file, bool yes, bool toAnotherUnit, bool canAsk);
+    std::optional<int> Poll(std::ostream& out, std::ostream& err);
+    // The question while Asking ("Write 3 changed items ... [y/N] "), for the terminal.
+    const std::string& question() const { return question_; }
+    // The technician's answer to it.
+    void Answer(const std::string& line);
+    // Ctrl+C or SIGTERM: before the write nothing is lost, and it ends; once the write has
+    // begun the first one only warns (a stop leaves part of the backup in the radio), the
+    // second stops it, which says what the radio may hold and where its memory is kept.
+    std::optional<int> Interrupt(std::ostream& err);
+    State state() const { return state_; }
+
+  private:
+    CalvexCore& core_;
+    std::string file_;
+    bool yes_;
+    bool toAnotherUnit_;
+    bool canAsk_;
+    State state_ = State::Connecting;
+    std::string question_;
+    std::optional<bool> answer_;
+    std::optional<RestoreResult> result_;
+    bool warned_ = false;
+    std::optional<int> failed_;
 };
 
 }  // namespace calvex

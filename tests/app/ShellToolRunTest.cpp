@@ -19,6 +19,8 @@
 
 #include "base/TempDir.h"
 #include "link/PortLock.h"
+#include "memory/BackupFile.h"
+#include "memory/IdentityAnswer.h"
 #include "rig/VelkaItems.h"
 
 namespace calvex {
@@ -358,6 +360,120 @@ TEST(ShellTool, WatchBacksUpEachUnitOnce) {
     EXPECT_EQ(files, 2);
     // Waiting for radios is no failure, and says nothing.
     EXPECT_TRUE(ran.err.empty()) << ran.err;
+}
+
+// A fixture of two memories of one radio: the backup made of the first, and a radio holding the
+// second (Power(Hi) set otherwise), to restore the backup to.
+class ShellToolRestore : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        {
+            Velkasim sim(dir, {"--save", dir.file("found.img")});
+            const Ran ran = RunTool(dir, {"backup", "--port", sim.link(), "--dir", dir.file("b")});
+            ASSERT_EQ(ran.status, 0) << ran.err;
+            backup = ran.out.substr(0, ran.out.find('\n'));
+        }
+        std::string image = TempDir::read(dir.file("found.img"));
+        ASSERT_EQ(image.size(), 1664u);
+        const auto adr = static_cast<std::size_t>(RowOf(VelkaItem::PowerHi).eeAdr);
+        image[adr] = static_cast<char>(image[adr] == 0 ? 1 : image[adr] - 1);
+        TempDir::write(dir.file("changed.img"), image);
+    }
+    // The backups of the radio's reads kept in the program's folder.
+    int keptReads() const {
+        const std::string folder = dir.file("data/calvexadj/backups");
+        if (!fs::exists(folder)) return 0;
+        int n = 0;
+        for (const auto& f : fs::directory_iterator(folder))
+            n += f.path().extension() == ".vbk" ? 1 : 0;
+        return n;
+    }
+    TempDir dir;
+    std::string backup;
+};
+
+TEST_F(ShellToolRestore, WritesTheBackupOnlyWhenConfirmedAndReadsItBack) {
+    {
+        // Nobody to ask and no --yes: refused, nothing written.
+        Velkasim sim(dir, {"--image", dir.file("changed.img"), "--save", dir.file("after.img")});
+        const Ran ran = RunTool(dir, {"restore", "--port", sim.link(), backup});
+        EXPECT_EQ(ran.status, 1) << ran.err;
+        EXPECT_TRUE(Has(ran.err, "not confirmed: nothing was written")) << ran.err;
+    }
+    EXPECT_EQ(TempDir::read(dir.file("after.img")), TempDir::read(dir.file("changed.img")));
+    Velkasim sim(dir, {"--image", dir.file("changed.img"), "--save", dir.file("after.img")});
+    const int before = keptReads();
+    const Ran ran = RunTool(dir, {"restore", "--port", sim.link(), backup, "--yes"});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ran.out,
+              "The backup has been restored: the transceiver's memory matches it byte for byte.\n");
+    sim.stop();
+    EXPECT_EQ(TempDir::read(dir.file("after.img")), TempDir::read(dir.file("found.img")));
+    // Its memory as found was kept before the write.
+    EXPECT_GT(keptReads(), before);
+}
+
+TEST_F(ShellToolRestore, AnotherUnitOnlyWhenAskedForAndAnotherSubCodeNever) {
+    Velkasim sim(
+        dir, {"--image", dir.file("changed.img"), "--other", "ABCD5678:" + dir.file("changed.img"),
+              "--other-save", dir.file("other.img")});
+    sim.swapUnits();
+    const Ran refused = RunTool(dir, {"restore", "--port", sim.link(), backup, "--yes"});
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_TRUE(Has(refused.err,
+                    "the backup is of another unit, serial 20417735; the transceiver "
+                    "on the cable is serial ABCD5678. Nothing was written"))
+        << refused.err;
+    const Ran written =
+        RunTool(dir, {"restore", "--port", sim.link(), backup, "--yes", "--to-another-unit"});
+    EXPECT_EQ(written.status, 0) << written.err;
+
+    // A backup of another sub code is never written, whatever is asked.
+    BackupRecord record;
+    record.identity =
+        BackupIdentity::FromAnswer(testing::IdentityAnswer("ABCD5678", std::string("\x02\x00", 2)));
+    record.utcSeconds = 1714564800;
+    record.program = "test";
+    record.image = TempDir::read(dir.file("found.img"));
+    TempDir::write(dir.file("sub.vbk"), FormatBackupFile(record));
+    const Ran sub = RunTool(
+        dir, {"restore", "--port", sim.link(), dir.file("sub.vbk"), "--yes", "--to-another-unit"});
+    EXPECT_EQ(sub.status, 2) << sub.err;
+    EXPECT_TRUE(Has(sub.err, "calvexadj-cli: Cannot restore this backup. ")) << sub.err;
+    EXPECT_TRUE(Has(sub.err, "sub code 0200")) << sub.err;
+    sim.stop();
+    EXPECT_EQ(TempDir::read(dir.file("other.img")), TempDir::read(dir.file("found.img")));
+}
+
+// Ctrl+C while the backup is being written: the first only warns, the second stops it and says
+// what the radio may hold and which backup keeps its memory from before.
+TEST_F(ShellToolRestore, InterruptedWhileWritingSaysWhatTheRadioMayHold) {
+    // Paced, the write lasts long enough to be interrupted.
+    Velkasim sim(dir, {"--image", dir.file("changed.img"), "--paced"});
+    const pid_t tool = StartTool(dir, {"restore", "--port", sim.link(), backup, "--yes"});
+    bool writing = false;
+    for (int i = 0; i < 2000 && !writing; ++i) {
+        for (const std::string& frame : sim.heard())
+            writing = writing || Has(frame, "FE FE EE EF E3 ");
+        if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(writing);
+    ::kill(tool, SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::kill(tool, SIGINT);
+    const Ran ran = Collect(dir, tool);
+    EXPECT_EQ(ran.status, 2);
+    EXPECT_TRUE(Has(ran.err,
+                    "the restore is writing the transceiver; stopped now it would hold "
+                    "part of the backup. Press Ctrl+C again"))
+        << ran.err;
+    const std::string cut =
+        "The restore did not complete: the transceiver may hold part of the backup. Its memory "
+        "from before the restore is kept in the backup ";
+    ASSERT_TRUE(Has(ran.err, cut)) << ran.err;
+    const auto at = ran.err.find(cut) + cut.size();
+    const std::string kept = ran.err.substr(at, ran.err.find(".vbk", at) + 4 - at);
+    EXPECT_TRUE(fs::exists(dir.file("data/calvexadj/backups/" + kept))) << kept;
 }
 
 TEST(ShellTool, HelpVersionAndPortsNeedNoRadio) {

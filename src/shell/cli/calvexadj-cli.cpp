@@ -4,12 +4,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTimer>
 #include <cstring>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -158,11 +160,61 @@ int main(int argc, char** argv) {
     };
     // A message ends the bar's line first.
     box.onBeforeTell(endBar);
-    window.onProgress([terminal, &barShown](const std::string& marks) {
-        if (!terminal || marks.empty()) return;
+    std::string barMarks;
+    window.onProgress([terminal, &barShown, &barMarks](const std::string& marks) {
+        if (!terminal || marks.empty() || (barShown && marks == barMarks)) return;
         std::cerr << "\rReading [" << marks << "]" << std::flush;
         barShown = true;
+        barMarks = marks;
     });
+    if (request.command == ToolRequest::Command::Restore) {
+        RestoreCommand restore(program, request.files[0], request.yes, request.toAnotherUnit,
+                               ::isatty(STDIN_FILENO) != 0);
+        // The answer is read as it comes, the ticks going on meanwhile.
+        QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+        input.setEnabled(false);
+        QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+            std::string line;
+            char c = 0;
+            while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n')
+                line += c;
+            input.setEnabled(false);
+            restore.Answer(line);
+        });
+        bool asked = false;
+        QObject::connect(&tick, &QTimer::timeout, &app, [&] {
+            program.Tick();
+            // What it says goes out after the bar's line has ended.
+            std::ostringstream said;
+            const auto done = restore.Poll(said, std::cerr);
+            if (!done && restore.state() == RestoreCommand::State::Asking && !asked) {
+                endBar();
+                std::cerr << restore.question() << std::flush;
+                asked = true;
+                input.setEnabled(true);
+            }
+            if (!done) return;
+            endBar();
+            std::cout << said.str() << std::flush;
+            status = *done;
+            tick.stop();
+            app.quit();
+        });
+        TerminationSignals stop([&] {
+            endBar();
+            if (const auto done = restore.Interrupt(std::cerr)) {
+                status = *done;
+                tick.stop();
+                app.quit();
+            }
+        });
+        tick.start();
+        app.exec();
+        program.com.AllOver();
+        program.Finish();
+        return status;
+    }
+
     ReadAloneCommand read(program, request.command == ToolRequest::Command::Backup, request.json);
     QObject::connect(&tick, &QTimer::timeout, &app, [&] {
         program.Tick();
