@@ -126,6 +126,13 @@ int main(int argc, char** argv) {
     tick.setInterval(50);
     const bool terminal = ::isatty(STDERR_FILENO) != 0;
     int status = kToolError;
+    // Ticks until the command quits, then closes the port and the trace.
+    const auto runTicks = [&] {
+        tick.start();
+        app.exec();
+        program.com.AllOver();
+        program.Finish();
+    };
 
     if (request.watch) {
         if (terminal) {
@@ -144,12 +151,8 @@ int main(int argc, char** argv) {
             tick.stop();
             app.quit();
         });
-        tick.start();
-        app.exec();
-        status = watch.Stop(std::cout);
-        program.com.AllOver();
-        program.Finish();
-        return status;
+        runTicks();
+        return watch.Stop(std::cout);
     }
 
     // A bar on a terminal while the radio is read; nothing when the output goes elsewhere.
@@ -208,10 +211,7 @@ int main(int argc, char** argv) {
                 app.quit();
             }
         });
-        tick.start();
-        app.exec();
-        program.com.AllOver();
-        program.Finish();
+        runTicks();
         return status;
     }
 
@@ -239,9 +239,6 @@ int main(int argc, char** argv) {
         tick.stop();
         app.quit();
     });
-    tick.start();
-    app.exec();
-    program.com.AllOver();
-    program.Finish();
+    runTicks();
     return status;
 }
