@@ -452,11 +452,22 @@ RestoreCommand::RestoreCommand(CalvexCore& core, std::string file, bool yes, boo
     core_.onNotice([this](const Notice& notice) {
         if (auto r = RestoreResultOf(notice)) result_ = std::move(r);
     });
+    // A file that is no usable backup never opens the port.
+    if (const BackupLoad load = core_.backups.Load(file_); !load.usable()) {
+        unusable_ = file + " " + load.reason;
+        return;
+    }
     core_.Click(0);
 }
 
 std::optional<int> RestoreCommand::Poll(std::ostream& out, std::ostream& err) {
     if (failed_) return failed_;
+    if (!unusable_.empty()) {
+        err << kToolCommand << ": " << unusable_ << "\n";
+        state_ = State::Ended;
+        failed_ = kToolError;
+        return kToolError;
+    }
     switch (state_) {
         case State::Connecting: {
             if (core_.rig.RigVelkaProp_Idle()) {

@@ -226,6 +226,8 @@ class RestoreCommand {
     std::optional<RestoreResult> result_;
     bool warned_ = false;
     std::optional<int> failed_;
+    // Why the file is no usable backup; empty when it is one.
+    std::string unusable_;
 };
 
 }  // namespace calvex

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/TempDir.h"
@@ -42,7 +43,8 @@ struct Ran {
 // Starts the tool with args, its home, settings, data and runtime folder in dir, nothing on
 // its standard input; its output goes to files named by tag.
 pid_t StartTool(const TempDir& dir, const std::vector<std::string>& args,
-                const std::string& tag = "tool") {
+                const std::string& tag = "tool",
+                const std::vector<std::pair<std::string, std::string>>& env = {}) {
     const std::string out = dir.file(tag + ".out");
     const std::string err = dir.file(tag + ".err");
     const std::string run = dir.file("run");
@@ -62,6 +64,8 @@ pid_t StartTool(const TempDir& dir, const std::vector<std::string>& args,
         ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
         for (const char* v : {"CALVEXADJ_COM1", "CALVEXADJ_COM2", "DISPLAY", "WAYLAND_DISPLAY"})
             ::unsetenv(v);
+        for (const auto& [name, value] : env)
+            ::setenv(name.c_str(), value.c_str(), 1);
         std::vector<std::string> all = {"calvexadj-cli"};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -153,7 +157,9 @@ TEST(ShellTool, IdentifyNamesTheRadioAndWritesNothing) {
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_TRUE(Has(text.out, "model: 2601\nsub: 0100\nserial: 20417735\nidentification: "))
         << text.out;
-    const Ran json = RunTool(dir, {"identify", "--port", sim.link(), "--json"});
+    // A COM number names the device the program's settings (here its environment) give it.
+    const Ran json = Collect(dir, StartTool(dir, {"identify", "--port", "1", "--json"}, "tool",
+                                            {{"CALVEXADJ_COM1", sim.link()}}));
     ASSERT_EQ(json.status, 0) << json.err;
     EXPECT_EQ(json.out.rfind("{\"model\": \"2601\", \"sub\": \"0100\", \"serial\": \"20417735\", "
                              "\"identification\": \"",
@@ -228,6 +234,18 @@ TEST(ShellTool, BackupThenCompare) {
 TEST(ShellTool, RefusesWithOneLineAndStatusTwo) {
     TempDir dir;
     TempDir::write(dir.file("notes.vbk"), "not a backup\n");
+    // A good backup, then the same cut short and with one byte of its image altered.
+    BackupRecord record;
+    record.identity = BackupIdentity::FromAnswer(testing::IdentityAnswer("AAAA1111"));
+    record.utcSeconds = 1714564800;
+    record.program = "test";
+    record.image = std::string(1664, '\x11');
+    const std::string good = FormatBackupFile(record);
+    TempDir::write(dir.file("good.vbk"), good);
+    TempDir::write(dir.file("cut.vbk"), good.substr(0, good.size() - 100));
+    std::string altered = good;
+    altered[altered.size() - 10] = static_cast<char>(altered[altered.size() - 10] ^ 0x01);
+    TempDir::write(dir.file("altered.vbk"), altered);
     struct Case {
         std::vector<std::string> args;
         const char* says;
@@ -240,6 +258,10 @@ TEST(ShellTool, RefusesWithOneLineAndStatusTwo) {
         {{"identify", "--port", dir.file("no-such-device")}, "Cannot access COM 1."},
         {{"compare", dir.file("notes.vbk"), dir.file("notes.vbk")}, "notes.vbk"},
         {{"compare", dir.file("missing.vbk"), dir.file("notes.vbk")}, "cannot be read"},
+        {{"compare", dir.file("good.vbk"), dir.file("cut.vbk")}, "truncated"},
+        {{"compare", dir.file("altered.vbk"), dir.file("good.vbk")},
+         "the checksum does not match the image"},
+        {{"restore", "--port", dir.file("no-such-device"), dir.file("cut.vbk")}, "truncated"},
     };
     for (const auto& c : cases) {
         const Ran ran = RunTool(dir, c.args);
