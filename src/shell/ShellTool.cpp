@@ -446,8 +446,8 @@ int WatchCommand::Stop(std::ostream& out) {
     return failures_ == 0 ? kToolOk : kToolError;
 }
 
-RestoreCommand::RestoreCommand(CalvexCore& core, std::string file, bool yes, bool toAnotherUnit,
-                               bool canAsk)
+RestoreCommand::RestoreCommand(CalvexCore& core, const std::string& file, bool yes,
+                               bool toAnotherUnit, bool canAsk)
     : core_(core), file_(AsPath(file)), yes_(yes), toAnotherUnit_(toAnotherUnit), canAsk_(canAsk) {
     core_.onNotice([this](const Notice& notice) {
         if (auto r = RestoreResultOf(notice)) result_ = std::move(r);

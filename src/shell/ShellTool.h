@@ -202,7 +202,8 @@ class WatchCommand {
 class RestoreCommand {
   public:
     enum class State { Connecting, Asking, Restoring, Ended };
-    RestoreCommand(CalvexCore& core, std::string file, bool yes, bool toAnotherUnit, bool canAsk);
+    RestoreCommand(CalvexCore& core, const std::string& file, bool yes, bool toAnotherUnit,
+                   bool canAsk);
     std::optional<int> Poll(std::ostream& out, std::ostream& err);
     // The question while Asking ("Write 3 changed items ... [y/N] "), for the terminal.
     const std::string& question() const { return question_; }
