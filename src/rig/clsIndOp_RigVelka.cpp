@@ -325,6 +325,9 @@ void clsIndOp_RigVelka::AddNote(const std::string& text) {
 }
 
 void clsIndOp_RigVelka::RigOpFunc_ReadAlone(KeepBackupOf keepBackupOf) {
+    // Connect waits for a put-back and then runs as the console's Connect, which sends; a read
+    // alone never does, so it does not start then.
+    if (RigVelkaProp_PuttingBack() || connectAfterPutBack || portAfterPutBack) return;
     RigOpFunc_ClickCmd00(0);
     readAloneKeepsBackup =
         keepBackupOf ? std::move(keepBackupOf) : [](const std::string&) { return false; };

@@ -77,7 +77,8 @@ class clsIndOp_RigVelka final : public IConsoleEvents,
     void RigOpFunc_ClickCmd00(int16_t index);
     // A read alone, for the command line: Connect reads the radio whole and, with keepBackup,
     // keeps its backup as Connect does; then the task is idle. Nothing is sent to the radio
-    // and the console stays closed. Its result, or a fault told as Connect's are.
+    // and the console stays closed. Its result, or a fault told as Connect's are. Not started
+    // while a stopped procedure's values are being put back.
     struct ReadAlone {
         std::string identityAnswer;
         std::string image;

@@ -314,7 +314,7 @@ int CompareBackupFiles(const CalvexCore& core, const std::string& a, const std::
 
 int16_t ToolMessageBox::critical(const std::string& text, const std::string& /*title*/,
                                  const std::string& detail) {
-    if (quiet_ && quiet_(text)) {
+    if (quiet_ && quiet_(text, detail)) {
         ++quieted_;
         return kButtonOk;
     }
@@ -387,10 +387,18 @@ std::optional<int> ReadAloneCommand::Poll(std::ostream& out, std::ostream& err) 
 }
 
 WatchCommand::WatchCommand(CalvexCore& core, ToolMessageBox& box) : core_(core), box_(box) {
-    // No radio on the cable yet, or the adapter pulled out: the wait goes on.
-    box_.quiet([](const std::string& text) {
-        return text.rfind("No answer from transceiver.", 0) == 0 ||
-               text.rfind("Cannot access COM", 0) == 0;
+    box_.quiet([this](const std::string& text, const std::string& detail) {
+        // No radio on the cable yet, or the adapter pulled out: the wait goes on.
+        if (text.rfind("No answer from transceiver.", 0) == 0) return true;
+        if (text.rfind("Cannot access COM", 0) == 0 &&
+            detail.find("No such file or directory") != std::string::npos) {
+            return true;
+        }
+        // Anything else once, until another message comes.
+        const std::string said = text + "\n" + detail;
+        if (said == lastTold_) return true;
+        lastTold_ = said;
+        return false;
     });
     StartRead();
 }
@@ -429,6 +437,7 @@ void WatchCommand::Poll(std::ostream& out, bool& bell) {
     }
     backedUp_.push_back(result->identityAnswer);
     ++files_;
+    lastTold_.clear();
     const BackupIdentity id = BackupIdentity::FromAnswer(result->identityAnswer);
     out << id.serial << "\t" << core_.backups.store().folder() << "/" << *result->backup << "\t"
         << UtcIsoTime(core_.backups.clock().utcSeconds()) << "\n"

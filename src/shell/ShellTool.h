@@ -80,14 +80,15 @@ class ToolMessageBox final : public IMessageBox {
     int told() const { return told_; }
     // Runs before each message (a progress bar ends its line).
     void onBeforeTell(std::function<void()> hook) { beforeTell_ = std::move(hook); }
-    // Messages this says yes to are kept quiet: counted, not told.
-    void quiet(std::function<bool(const std::string& text)> which) { quiet_ = std::move(which); }
+    // Messages this says yes to (of their text and detail) are kept quiet: counted, not told.
+    using Quiet = std::function<bool(const std::string& text, const std::string& detail)>;
+    void quiet(Quiet which) { quiet_ = std::move(which); }
     int quieted() const { return quieted_; }
 
   private:
     std::ostream& err_;
     std::function<void()> beforeTell_;
-    std::function<bool(const std::string&)> quiet_;
+    Quiet quiet_;
     int quieted_ = 0;
     int told_ = 0;
 };
@@ -162,8 +163,8 @@ class ReadAloneCommand {
 // backup --watch, a shop's intake: waits for a radio on the port, backs it up, prints one line
 // (serial, file, time), then reads the line again every few seconds; a radio is backed up once
 // in a run, so the next one backed up is another unit put on the cable (or one taken off while
-// it was read). No answer and a lost port are the wait for a radio, kept quiet; any other fault
-// is a failure, told and counted.
+// it was read). No answer and a port whose device is gone are the wait for a radio, kept quiet;
+// any other fault is a failure, told and counted, once while it stays the same.
 class WatchCommand {
   public:
     // Ticks between the end of one read and the next (the tick is 50 ms).
@@ -191,6 +192,8 @@ class WatchCommand {
     bool reading_ = false;
     int toldBefore_ = 0;
     int pause_ = 0;
+    // The last message told, so that a fault that stays (no access to the port) is told once.
+    std::string lastTold_;
 };
 
 // restore: the window's rules, every one. The backup is loaded first; Connect reads the radio

@@ -498,6 +498,26 @@ TEST_F(ShellToolRestore, InterruptedWhileWritingSaysWhatTheRadioMayHold) {
     EXPECT_TRUE(fs::exists(dir.file("data/calvexadj/backups/" + kept))) << kept;
 }
 
+// The intake on a path that is no serial port: told once however often it is tried, and the
+// summary counts it.
+TEST(ShellTool, WatchTellsAFaultThatStaysOnce) {
+    TempDir dir;
+    TempDir::write(dir.file("not-a-port"), "");
+    const pid_t tool = StartTool(dir, {"backup", "--port", dir.file("not-a-port"), "--watch"});
+    // Tried at least three times, a read every two seconds.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5500));
+    ::kill(tool, SIGTERM);
+    const Ran ran = Collect(dir, tool);
+    EXPECT_EQ(ran.status, 2);
+    EXPECT_EQ(ran.out, "0 radios, 0 files, 1 failure\n");
+    std::istringstream err(ran.err);
+    std::string line;
+    int told = 0;
+    while (std::getline(err, line))
+        told += line.rfind("calvexadj-cli: Cannot access COM 1.", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(told, 1) << ran.err;
+}
+
 TEST(ShellTool, HelpVersionAndPortsNeedNoRadio) {
     TempDir dir;
     const Ran help = RunTool(dir, {"--help"});
