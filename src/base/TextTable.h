@@ -16,4 +16,8 @@ std::string TabSeparated(const TextTable& table);
 // quote or a line break is quoted, its double quotes doubled.
 std::string CsvText(const TextTable& table);
 
+// Columns padded to their widest field, two spaces apart, each row one line without trailing
+// blanks; a column whose rightAligned entry is true is padded on the left (numbers).
+std::string AlignedText(const TextTable& table, const std::vector<bool>& rightAligned = {});
+
 }  // namespace calvex

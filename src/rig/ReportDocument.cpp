@@ -36,22 +36,10 @@ struct TextRenderer {
     }
 
     void operator()(const ReportTable& table) const {
-        const TextTable grid = Grid(table, table.changedText, "");
-        std::vector<std::size_t> widths(grid[0].size());
-        for (const auto& row : grid) {
-            for (std::size_t c = 0; c < row.size(); ++c)
-                widths[c] = std::max(widths[c], row[c].size());
-        }
-        for (const auto& row : grid) {
-            std::string line;
-            for (std::size_t c = 0; c < row.size(); ++c) {
-                const std::string pad(widths[c] - row[c].size(), ' ');
-                const bool right = c < table.columns.size() && table.columns[c].numeric;
-                line += (c > 0 ? "  " : "") + (right ? pad + row[c] : row[c] + pad);
-            }
-            line.erase(line.find_last_not_of(' ') + 1);
-            text += line + "\n";
-        }
+        std::vector<bool> numeric;
+        for (const auto& column : table.columns)
+            numeric.push_back(column.numeric);
+        text += AlignedText(Grid(table, table.changedText, ""), numeric);
     }
 
     void operator()(const ReportCurve& curve) const { text += curve.caption + "\n"; }

@@ -1,6 +1,7 @@
 #include "shell/CalvexCore.h"
 
 #include <limits>
+#include <utility>
 
 #include "base/Common.h"
 #include "memory/VelkaMemory.h"
@@ -151,6 +152,11 @@ void CalvexCore::loadData(clsCmcProfileIO& prof) {
         technician_ = std::get<std::string>(name);
         technicianKeyUsed_ = !technician_.empty();
     }
+}
+
+void CalvexCore::ReadAlone(clsIndOp_RigVelka::KeepBackupOf keepBackupOf) {
+    trace.begin(backups.clock().utcSeconds());
+    rig.RigOpFunc_ReadAlone(std::move(keepBackupOf));
 }
 
 void CalvexCore::Click(int16_t index) {

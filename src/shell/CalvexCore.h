@@ -157,6 +157,9 @@ class CalvexCore final : public IComHost,
     // A key on the console: the note of an ended procedure goes.
     void KeyPressed() { statusNote_.clear(); }
 
+    // A read alone (see clsIndOp_RigVelka::RigOpFunc_ReadAlone), for the command line: a new
+    // wire trace file begins, as for Connect.
+    void ReadAlone(clsIndOp_RigVelka::KeepBackupOf keepBackupOf);
     // A click on one of the three main buttons (0 Connect: a new wire trace file begins).
     void Click(int16_t index);
     // The program ends: what the trace holds reaches its file.

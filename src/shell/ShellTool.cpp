@@ -8,6 +8,7 @@
 #include "base/TextTable.h"
 #include "memory/BackupFile.h"
 #include "memory/clsCmcEeprom.h"
+#include "rig/ServiceReport.h"
 #include "shell/CalvexCore.h"
 
 namespace calvex {
@@ -40,32 +41,9 @@ std::string MessageLine(const std::string& text) {
     return line;
 }
 
-std::string Trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-// Columns padded to their widest field, two spaces apart.
-std::string AlignedText(const TextTable& table) {
-    std::vector<std::size_t> widths;
-    for (const auto& row : table) {
-        if (widths.size() < row.size()) widths.resize(row.size(), 0);
-        for (std::size_t c = 0; c < row.size(); ++c)
-            widths[c] = std::max(widths[c], row[c].size());
-    }
-    std::string text;
-    for (const auto& row : table) {
-        std::string line;
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            line += row[c];
-            if (c + 1 < row.size()) line += std::string(widths[c] - row[c].size() + 2, ' ');
-        }
-        while (!line.empty() && line.back() == ' ')
-            line.pop_back();
-        text += line + "\n";
-    }
-    return text;
+// "1 radio", "2 radios".
+std::string Counted(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 // A backup named on the command line: a path, even without a folder (a bare name would be
@@ -303,8 +281,8 @@ int CompareBackupFiles(const CalvexCore& core, const std::string& a, const std::
         // For a terminal: which file is which once, then one row per difference.
         TextTable rows = {{"Item", "Older", "Newer", "Addresses"}};
         for (std::size_t i = 1; i < table.size(); ++i)
-            rows.push_back(
-                {Trimmed(table[i][1]), Trimmed(table[i][2]), Trimmed(table[i][3]), table[i][4]});
+            rows.push_back({TrimmedTitle(table[i][1]), TrimmedTitle(table[i][2]),
+                            TrimmedTitle(table[i][3]), table[i][4]});
         out << "Older: " << sides[0].name << ", " << Described(sides[0].record) << "\n"
             << "Newer: " << sides[1].name << ", " << Described(sides[1].record) << "\n"
             << AlignedText(rows);
@@ -349,8 +327,7 @@ IListBox& HeadlessRigWindow::lbo01(int16_t i) {
 
 ReadAloneCommand::ReadAloneCommand(CalvexCore& core, bool keepBackup, bool json)
     : core_(core), keepBackup_(keepBackup), json_(json) {
-    core_.trace.begin(core_.backups.clock().utcSeconds());
-    core_.rig.RigOpFunc_ReadAlone(keepBackup_);
+    core_.ReadAlone([keep = keepBackup_](const std::string&) { return keep; });
 }
 
 std::optional<int> ReadAloneCommand::Poll(std::ostream& out, std::ostream& err) {
@@ -406,8 +383,7 @@ WatchCommand::WatchCommand(CalvexCore& core, ToolMessageBox& box) : core_(core),
 void WatchCommand::StartRead() {
     toldBefore_ = box_.told();
     reading_ = true;
-    core_.trace.begin(core_.backups.clock().utcSeconds());
-    core_.rig.RigOpFunc_ReadAlone([this](const std::string& identity) {
+    core_.ReadAlone([this](const std::string& identity) {
         return std::find(backedUp_.begin(), backedUp_.end(), identity) == backedUp_.end();
     });
 }
@@ -446,11 +422,9 @@ void WatchCommand::Poll(std::ostream& out, bool& bell) {
 }
 
 int WatchCommand::Stop(std::ostream& out) {
-    const auto counted = [](int n, const char* one, const char* many) {
-        return std::to_string(n) + " " + (n == 1 ? one : many);
-    };
-    out << counted(radios(), "radio", "radios") << ", " << counted(files_, "file", "files") << ", "
-        << counted(failures_, "failure", "failures") << "\n"
+    out << Counted(backedUp_.size(), "radio", "radios") << ", "
+        << Counted(static_cast<std::size_t>(files_), "file", "files") << ", "
+        << Counted(static_cast<std::size_t>(failures_), "failure", "failures") << "\n"
         << std::flush;
     return failures_ == 0 ? kToolOk : kToolError;
 }
@@ -462,8 +436,9 @@ RestoreCommand::RestoreCommand(CalvexCore& core, const std::string& file, bool y
         if (auto r = RestoreResultOf(notice)) result_ = std::move(r);
     });
     // A file that is no usable backup never opens the port.
-    if (const BackupLoad load = core_.backups.Load(file_); !load.usable()) {
-        unusable_ = file + " " + load.reason;
+    load_ = core_.backups.Load(file_);
+    if (!load_.usable()) {
+        unusable_ = file + " " + load_.reason;
         return;
     }
     core_.Click(0);
@@ -485,13 +460,12 @@ std::optional<int> RestoreCommand::Poll(std::ostream& out, std::ostream& err) {
                 return kToolError;
             }
             if (!core_.rig.RigVelkaProp_RestoreAllowed()) return std::nullopt;
-            const BackupLoad load = core_.backups.Load(file_);
-            if (const auto why = core_.WhyNotRestorable(file_, load)) {
+            if (const auto why = core_.WhyNotRestorable(file_, load_)) {
                 err << kToolCommand << ": " << MessageLine(*why) << "\n";
                 state_ = State::Ended;
                 return kToolError;
             }
-            const BackupIdentity& from = load.record->identity;
+            const BackupIdentity& from = load_.record->identity;
             const BackupIdentity on = core_.ConnectedIdentity();
             const bool otherUnit = from.answer != on.answer;
             if (otherUnit && !toAnotherUnit_) {
@@ -501,13 +475,10 @@ std::optional<int> RestoreCommand::Poll(std::ostream& out, std::ostream& err) {
                 state_ = State::Ended;
                 return kToolDiffer;
             }
-            const ImageComparison c = core_.CompareWithBackup(*load.record);
-            const auto counted = [](std::size_t n, const char* one, const char* many) {
-                return std::to_string(n) + " " + (n == 1 ? one : many);
-            };
-            question_ = "Write " + counted(c.items.size(), "changed item", "changed items") +
+            const ImageComparison c = core_.CompareWithBackup(*load_.record);
+            question_ = "Write " + Counted(c.items.size(), "changed item", "changed items") +
                         " and " +
-                        counted(c.others.size(), "other changed part", "other changed parts") +
+                        Counted(c.others.size(), "other changed part", "other changed parts") +
                         " of the memory to the transceiver, serial " + on.serial + "?";
             if (otherUnit) {
                 question_ += " The backup is of another unit, serial " + from.serial +
@@ -558,7 +529,7 @@ std::optional<int> RestoreCommand::Poll(std::ostream& out, std::ostream& err) {
 
 void RestoreCommand::Answer(const std::string& line) {
     if (state_ != State::Asking) return;
-    const std::string a = Trimmed(line);
+    const std::string a = TrimmedTitle(line);
     answer_ = a == "y" || a == "Y" || a == "yes" || a == "Yes" || a == "YES";
 }
 

@@ -10,6 +10,7 @@
 
 #include "base/IMessageBox.h"
 #include "console/IListBox.h"
+#include "memory/BackupFile.h"
 #include "rig/IRigBackups.h"
 #include "rig/IRigWindow.h"
 
@@ -230,7 +231,9 @@ class RestoreCommand {
     std::optional<RestoreResult> result_;
     bool warned_ = false;
     std::optional<int> failed_;
-    // Why the file is no usable backup; empty when it is one.
+    // The backup, loaded once before anything opens the port; why it is no usable backup,
+    // empty when it is one.
+    BackupLoad load_;
     std::string unusable_;
 };
 

@@ -35,5 +35,21 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"Tab", "a\tb", "a\tb", "a b"}, FieldCase{"Spaces", " a ", " a ", " a "}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// Columns line up for a terminal or a plain-text report: numbers to the right, text to the
+// left, two spaces apart, no blanks at a line's end, a short row as wide as it is.
+TEST(AlignedText, PadsEachColumnToItsWidestField) {
+    const TextTable table = {
+        {"Item", "Found", "Left", "Note"}, {"Power(Hi)", "210", "9", ""}, {"BAL W", "5"}};
+    EXPECT_EQ(AlignedText(table, {false, true, true}),
+              "Item       Found  Left  Note\n"
+              "Power(Hi)    210     9\n"
+              "BAL W          5\n");
+    EXPECT_EQ(AlignedText(table),
+              "Item       Found  Left  Note\n"
+              "Power(Hi)  210    9\n"
+              "BAL W      5\n");
+    EXPECT_EQ(AlignedText({}), "");
+}
+
 }  // namespace
 }  // namespace calvex
