@@ -115,6 +115,7 @@ int16_t clsCmcCln3Drv::RealSend(const std::string& data) {
         e8Key_ = static_cast<uint8_t>(key < 0 ? 0 : key);
     }
     WriteToPort(txBuf_);
+    ++echoesDue_;
     sendIdle_ = false;
     if (waitEcho()) {
         running_ = true;
@@ -230,8 +231,19 @@ void clsCmcCln3Drv::read(std::string chunk) {
 }
 
 void clsCmcCln3Drv::OnFrameReceived(const std::string& body) {
+    if (IsOwnEcho(body) && echoesDue_ > 0 && waitState_ == 2) {
+        --echoesDue_;
+        waitTick_.counter(kAnswerTimeout);
+    }
     varLastE8Answer_ = body;
-    if (CheckAnswer(body) == Verdict::Accepted) EndExchange();
+    const Verdict verdict = CheckAnswer(body);
+    // An answer follows the request on the wire, so every echo due has come or never will.
+    if (verdict == Verdict::Accepted || verdict == Verdict::Error) echoesDue_ = 0;
+    if (verdict == Verdict::Accepted) EndExchange();
+}
+
+bool clsCmcCln3Drv::IsOwnEcho(const std::string& body) {
+    return byteAt(body, 1) == 0xEE && byteAt(body, 2) == 0xEF;
 }
 
 clsCmcCln3Drv::Verdict clsCmcCln3Drv::CheckAnswer(const std::string& body) {
@@ -364,6 +376,7 @@ void clsCmcCln3Drv::EndExchange() {
 
 void clsCmcCln3Drv::Reset() {
     EndExchange();
+    echoesDue_ = 0;
     ClearRxBuffer();
     nextAdr_ = 0;
     nowError_ = DriverError::None;

@@ -80,6 +80,7 @@ class clsCmcCln3Drv {
     void OnFrameReceived(const std::string& body);
     Verdict CheckAnswer(const std::string& body);
     bool IsFrameBad(const std::string& body);
+    static bool IsOwnEcho(const std::string& body);
     std::string BuildCloneWriteFrame();
     bool StoreCloneData(const std::string& body);
     void EndExchange();
@@ -114,6 +115,11 @@ class clsCmcCln3Drv {
     // Image bytes stored by the clone read under way.
     std::vector<bool> readCovered_;
     bool cloneReadComplete_ = false;
+    // Frames written whose echo has not come back yet. The line echoes each byte as it crosses
+    // the wire, so an echo still due means the frame is still leaving: the answer cannot have
+    // been given yet, and the wait for it counts from the echo's arrival. A clone write queues
+    // every block and the closing E5 at once; at 9600 baud they take seconds to leave.
+    int32_t echoesDue_ = 0;
 };
 
 }  // namespace calvex

@@ -423,7 +423,9 @@ TEST_F(ShellToolRestore, WritesTheBackupOnlyWhenConfirmedAndReadsItBack) {
         EXPECT_TRUE(Has(ran.err, "not confirmed: nothing was written")) << ran.err;
     }
     EXPECT_EQ(TempDir::read(dir.file("after.img")), TempDir::read(dir.file("changed.img")));
-    Velkasim sim(dir, {"--image", dir.file("changed.img"), "--save", dir.file("after.img")});
+    // At the wire's pace, as through a real cable: the write takes seconds to leave.
+    Velkasim sim(dir,
+                 {"--image", dir.file("changed.img"), "--save", dir.file("after.img"), "--paced"});
     const int before = keptReads();
     const Ran ran = RunTool(dir, {"restore", "--port", sim.link(), backup, "--yes"});
     EXPECT_EQ(ran.status, 0) << ran.err;

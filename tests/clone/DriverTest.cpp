@@ -382,6 +382,45 @@ TEST_F(Driver, CloneWriteSplitsRanges) {
     EXPECT_EQ(drv.nowError(), DriverError::None);
 }
 
+TEST_F(Driver, TheWaitForTheWriteResultCountsFromTheLastEcho) {
+    // At 9600 baud a whole image takes seconds to leave, while the driver queues it at once;
+    // the line echoes each frame as it goes, and the radio answers only after the last one.
+    drv.workMode(3);
+    drv.sizDataOfPacket(16);
+    drv.cloneWriteAdrList("0000-067F,");
+    ASSERT_EQ(drv.Send(Hex("E326010100")), 0);
+    ASSERT_EQ(drv.workMode(), 4);
+    const std::vector<std::string> sent = peer.writes;
+    ASSERT_GT(sent.size(), 100u);
+    for (const std::string& frame : sent) {
+        advance(1000);
+        drv.read(frame);
+        ASSERT_TRUE(drv.Running());
+    }
+    // An echo of nothing that was sent does not stretch the wait.
+    advance(1000);
+    drv.read(sent.back());
+    advance(150);
+    EXPECT_TRUE(drv.Running());
+    advance(50);
+    EXPECT_EQ(drv.nowError(), DriverError::NoAnswer);
+
+    // The same write, answered after its last echo, ends well.
+    drv.Reset();
+    drv.workMode(3);
+    drv.cloneWriteAdrList("0000-067F,");
+    peer.writes.clear();
+    ASSERT_EQ(drv.Send(Hex("E326010100")), 0);
+    for (const std::string& frame : peer.writes) {
+        advance(1000);
+        drv.read(frame);
+    }
+    advance(1000);
+    drv.read(Frame(Hex("EFEEE600")));
+    EXPECT_FALSE(drv.Running());
+    EXPECT_EQ(drv.nowError(), DriverError::None);
+}
+
 TEST_F(Driver, CloneWriteIntoAFullBufferIsRefused) {
     port.autoDrain(false);  // a line that takes nothing
     drv.workMode(3);

@@ -136,7 +136,8 @@ TEST(Sequencer, E8WithAnswerResendsThenGivesUp) {
         ++ticks;
     }
     EXPECT_EQ(b.peer.frames.size(), 3u);  // 1 + 2 resends
-    EXPECT_EQ(ticks, 3 * 1200 / 50);
+    // Each wait counts from the frame's echo, which the line brings back on the next tick.
+    EXPECT_EQ(ticks, 3 * (1200 / 50 + 1));
     ASSERT_EQ(b.messages.size(), 1u);
     EXPECT_EQ(b.messages[0], kNoAnswer);
     EXPECT_FALSE(b.com.comOpen());
