@@ -525,7 +525,10 @@ bool CalvexCore::StartRestore(const std::string& name) {
         ShowCritical(CannotRestoreNow(), {});
         return false;
     }
-    const BackupLoad load = backups.Load(name);
+    return StartRestore(name, backups.Load(name));
+}
+
+bool CalvexCore::StartRestore(const std::string& name, const BackupLoad& load) {
     if (const auto why = WhyNotRestorable(name, load)) {
         ShowCritical(*why, {});
         return false;

@@ -264,6 +264,9 @@ class CalvexCore final : public IComHost,
     // program is not connected and idle, the file is not usable, or the backup's model or sub
     // code is not the connected transceiver's.
     bool StartRestore(const std::string& name);
+    // The same with the backup as already loaded from name: what was shown and confirmed is
+    // what is written, even if the file changes in between.
+    bool StartRestore(const std::string& name, const BackupLoad& load);
     bool RestoreRunning() const { return rig.RigVelkaProp_Restoring(); }
     // The end of every restore is a notice (see RestoreNotice): Restored (the window tells
     // the technician, with its text), RestoreNotStarted and RestoreMismatch (their message is

@@ -505,7 +505,7 @@ std::optional<int> RestoreCommand::Poll(std::ostream& out, std::ostream& err) {
                 state_ = State::Ended;
                 return kToolDiffer;
             }
-            if (!core_.StartRestore(file_)) {
+            if (!core_.StartRestore(file_, load_)) {
                 // Refused, and told why.
                 state_ = State::Ended;
                 return kToolError;
