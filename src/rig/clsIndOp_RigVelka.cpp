@@ -39,10 +39,20 @@ std::string trimBlanks(const std::string& s) {
 }
 
 // The leading number of a line in the invariant format; a line that does not start with one
-// counts as 0. Nothing is returned for a number too large for a float.
-std::optional<float> leadingNumber(std::string_view s) {
+// counts as 0. Nothing is returned for a number too large for a float. whole tells whether the
+// number is all the line holds, blanks aside.
+struct LeadingNumber {
+    std::optional<float> value;
+    bool whole = false;
+};
+
+bool onlyBlanks(std::string_view s) {
+    return s.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+LeadingNumber leadingNumber(std::string_view s) {
     auto p = s.find_first_not_of(" \t");
-    if (p == std::string_view::npos) return 0.0f;
+    if (p == std::string_view::npos) return {0.0f, false};
     bool negative = false;
     if (s[p] == '+' || s[p] == '-') {
         negative = s[p] == '-';
@@ -50,17 +60,17 @@ std::optional<float> leadingNumber(std::string_view s) {
     }
     // Only digits or a point may start it: "inf" and "nan" are letters like any other.
     if (p >= s.size() || !(std::isdigit(static_cast<unsigned char>(s[p])) != 0 || s[p] == '.')) {
-        return 0.0f;
+        return {0.0f, false};
     }
     double v = 0;
     const auto [end, ec] =
         std::from_chars(s.data() + p, s.data() + s.size(), v, std::chars_format::general);
-    (void)end;
-    if (ec == std::errc::invalid_argument) return 0.0f;
+    if (ec == std::errc::invalid_argument) return {0.0f, false};
     if (ec == std::errc::result_out_of_range || v > std::numeric_limits<float>::max()) {
-        return std::nullopt;
+        return {std::nullopt, false};
     }
-    return static_cast<float>(negative ? -v : v);
+    const auto rest = s.substr(static_cast<std::size_t>(end - s.data()));
+    return {static_cast<float>(negative ? -v : v), onlyBlanks(rest)};
 }
 
 }  // namespace
@@ -239,6 +249,7 @@ bool clsIndOp_RigVelka::RigVelkaProp_ReadParametersFromExtFile() {
 
 bool clsIndOp_RigVelka::ReadParameters(std::istream& in, const std::string& file) {
     constFileProblem.clear();
+    constFileDoubts.clear();
     std::string line;
     if (!readLine(in, line)) {
         constFileProblem = file + " is empty.";
@@ -255,7 +266,7 @@ bool clsIndOp_RigVelka::ReadParameters(std::istream& in, const std::string& file
                                ": it needs 22 lines, the title and 21 constants.";
             return false;
         }
-        const auto v = leadingNumber(line);
+        const auto [v, whole] = leadingNumber(line);
         // A constant the table arithmetic cannot carry would make the oscillator procedure
         // fail (or worse, compute nonsense for the radio); refuse the file instead.
         if (!v || std::abs(*v) > kTxfCoefLimit) {
@@ -265,6 +276,9 @@ bool clsIndOp_RigVelka::ReadParameters(std::istream& in, const std::string& file
             return false;
         }
         txfCoef[k] = *v;
+        // "12,5" reads as 12 and "ca. 0.43" as 0: read as the file says, but the technician
+        // decides whether the oscillator table may be computed from it.
+        if (!whole) constFileDoubts.push_back({static_cast<int>(k + 2), trimBlanks(line), *v});
     }
     return true;
 }

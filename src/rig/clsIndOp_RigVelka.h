@@ -56,6 +56,17 @@ class clsIndOp_RigVelka final : public IConsoleEvents,
     // Why the constants file was refused (its path, and the line and its value when a line was
     // the reason), or every place it was looked for when there was none.
     const std::string& ConstFileProblem() const { return constFileProblem; }
+    // The constant lines of the file read that are not wholly a number (a comma for a point,
+    // a word before or after it, an empty line), with the value each is read as.
+    struct ConstLineDoubt {
+        int line;  // of the file, the title being line 1
+        std::string text;
+        float value;
+        bool operator==(const ConstLineDoubt&) const = default;
+    };
+    const std::vector<ConstLineDoubt>& ConstFileDoubts() const { return constFileDoubts; }
+    // The TXF constants in use (entries 0 to 20 from the file).
+    const std::array<float, 22>& TxfConstants() const { return txfCoef; }
     // The Const.ini the constants were read from, as found by the last read; when there was
     // none, where it was looked for ("not found; looked for at <path> <path>").
     const std::string& RigVelkaProp_ConstFileInUse() const { return constFileInUse; }
@@ -354,6 +365,7 @@ class clsIndOp_RigVelka final : public IConsoleEvents,
     std::array<int16_t, 22> txfBorder{};
     std::array<float, 22> txfCoef{};
     std::string constFileProblem;
+    std::vector<ConstLineDoubt> constFileDoubts;
     std::string constFileInUse = "not read";
 
     std::array<int16_t, 9> chList{};

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <filesystem>
 #include <string>
@@ -31,6 +34,35 @@ TEST(HelpMenu, TheGuideOpensInAWindowOfTheProgram) {
     const QString text = d.window.guideWindow()->browser()->toPlainText();
     EXPECT_TRUE(text.contains(QStringLiteral("Const.ini"))) << text.left(300).toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("was not found")));
+
+    // Its headings listed beside it; choosing one brings its section to view.
+    UserGuideWindow& guide = *d.window.guideWindow();
+    QStringList headings;
+    for (int i = 0; i < guide.contents()->count(); ++i)
+        headings << guide.contents()->item(i)->text().trimmed();
+    EXPECT_TRUE(headings.contains(QStringLiteral("First start: Const.ini")));
+    EXPECT_TRUE(headings.contains(QStringLiteral("The TXF procedure (reference oscillator)")));
+    ASSERT_TRUE(guide.showSection(QStringLiteral("The band-pass filter sweep")));
+    EXPECT_EQ(guide.browser()->textCursor().block().text(),
+              QStringLiteral("The band-pass filter sweep"));
+    EXPECT_FALSE(guide.showSection(QStringLiteral("No such heading")));
+
+    // Ctrl+F goes to the search field; each search finds the next place, round the end.
+    guide.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&guide));
+    QTest::keyClick(&guide, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(guide.findText()->hasFocus());
+    QTest::keyClicks(guide.findText(), QStringLiteral("Reload(F5)"));
+    QTest::keyClick(guide.findText(), Qt::Key_Return);
+    const int first = guide.browser()->textCursor().position();
+    EXPECT_EQ(guide.browser()->textCursor().selectedText(), QStringLiteral("Reload(F5)"));
+    EXPECT_TRUE(guide.findNext());
+    EXPECT_NE(guide.browser()->textCursor().position(), first);
+    EXPECT_TRUE(guide.findNext(true));
+    EXPECT_EQ(guide.browser()->textCursor().position(), first);
+    EXPECT_TRUE(guide.isVisible()) << "Enter in the search field keeps the window";
+    guide.findText()->setText(QStringLiteral("no such words in the guide"));
+    EXPECT_FALSE(guide.findNext());
 }
 
 // Every menu of the bar and every shortcut of its entries is in Help > Keys.

@@ -168,23 +168,46 @@ TEST_F(ConstFile, TitleAndLineCount) {
     }
 }
 
-TEST_F(ConstFile, NumbersTakeTheirLeadingNumericPart) {
-    const std::vector<std::pair<std::string, float>> lines = {
-        {"1.5e-3", 0.0015f}, {"abc", 0.0f}, {"-3.25", -3.25f}, {"  7.5 ppm", 7.5f}, {"+2", 2.0f},
-        {".5", 0.5f},        {"", 0.0f},    {"nan", 0.0f},     {"inf", 0.0f},       {"12,5", 12.0f},
-        {"-x", 0.0f},        {"4e", 4.0f},  {"0x10", 0.0f},
+TEST_F(ConstFile, NumbersTakeTheirLeadingNumericPartAndALineNotWhollyOneIsNamed) {
+    struct Line {
+        std::string text;
+        float value;
+        bool whole;
+    };
+    const std::vector<Line> lines = {
+        {"1.5e-3", 0.0015f, true}, {"abc", 0.0f, false},
+        {"-3.25", -3.25f, true},   {"  7.5 ppm", 7.5f, false},
+        {"+2", 2.0f, true},        {".5", 0.5f, true},
+        {"", 0.0f, false},         {"nan", 0.0f, false},
+        {"inf", 0.0f, false},      {"12,5", 12.0f, false},
+        {"-x", 0.0f, false},       {"4e", 4.0f, false},
+        {"0x10", 0.0f, false},     {" \t-7.46 \t", -7.46f, true},
+        {"ca. 0.43", 0.0f, false},
     };
     std::string content = "Calvex ADJ Rev.1.0\n";
-    for (const auto& [text, value] : lines)
-        content += text + "\n";
+    for (const auto& line : lines)
+        content += line.text + "\r\n";
     for (std::size_t k = lines.size(); k < 21; ++k)
         content += "1\n";
     write(content);
     ASSERT_TRUE(rig.RigVelkaProp_ReadParametersFromExtFile());
+    std::vector<clsIndOp_RigVelka::ConstLineDoubt> doubts;
     for (std::size_t k = 0; k < lines.size(); ++k) {
-        EXPECT_FLOAT_EQ(Access::txfCoef(rig, k), lines[k].second) << lines[k].first;
+        EXPECT_FLOAT_EQ(Access::txfCoef(rig, k), lines[k].value) << lines[k].text;
+        if (!lines[k].whole) {
+            std::string shown = lines[k].text;
+            shown.erase(0, shown.find_first_not_of(' '));
+            shown.erase(shown.find_last_not_of(' ') + 1);
+            doubts.push_back({static_cast<int>(k + 2), shown, lines[k].value});
+        }
     }
     EXPECT_FLOAT_EQ(Access::txfCoef(rig, 20), 1.0f);
+    EXPECT_EQ(rig.ConstFileDoubts(), doubts);
+
+    // A file read again answers for itself alone.
+    write("Calvex ADJ Rev.1.0\n" + constants(21));
+    ASSERT_TRUE(rig.RigVelkaProp_ReadParametersFromExtFile());
+    EXPECT_TRUE(rig.ConstFileDoubts().empty());
 }
 
 TEST_F(ConstFile, ValuesReadBeforeAShortEndStay) {

@@ -6,9 +6,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -18,13 +25,18 @@
 
 namespace calvex {
 
-QString FindUserGuide(QStringList* looked) {
+namespace {
+
+// A file of the documentation folder: installed beside the program's share folder, else in the
+// system's, else at sourcePath in the source tree the program was built from.
+QString FindDocument(const QString& name, [[maybe_unused]] const char* sourcePath,
+                     QStringList* looked) {
     const QStringList candidates = {
         QDir(QCoreApplication::applicationDirPath())
-            .filePath(QStringLiteral("../share/doc/calvexadj/GUIDE.md")),
-        QStringLiteral("/usr/share/doc/calvexadj/GUIDE.md"),
+            .filePath(QStringLiteral("../share/doc/calvexadj/") + name),
+        QStringLiteral("/usr/share/doc/calvexadj/") + name,
 #ifdef CALVEX_SOURCE_DIR
-        QStringLiteral(CALVEX_SOURCE_DIR "/docs/GUIDE.md"),
+        QStringLiteral(CALVEX_SOURCE_DIR "/") + QString::fromLatin1(sourcePath),
 #endif
     };
     for (const QString& c : candidates) {
@@ -35,11 +47,49 @@ QString FindUserGuide(QStringList* looked) {
     return {};
 }
 
-UserGuideWindow::UserGuideWindow(QWidget* parent) : QDialog(parent), browser_(new QTextBrowser) {
+constexpr int kBlockRole = Qt::UserRole;
+
+}  // namespace
+
+QString FindUserGuide(QStringList* looked) {
+    return FindDocument(QStringLiteral("GUIDE.md"), "docs/GUIDE.md", looked);
+}
+
+QString FindSampleConstants() {
+    return FindDocument(QStringLiteral("Const.ini"), "Const.ini", nullptr);
+}
+
+UserGuideWindow::UserGuideWindow(QWidget* parent)
+    : QDialog(parent),
+      browser_(new QTextBrowser),
+      contents_(new QListWidget),
+      find_(new QLineEdit),
+      findStatus_(new QLabel) {
     setWindowTitle(QStringLiteral("Calvex ADJ user guide"));
     browser_->setOpenExternalLinks(true);
+    find_->setPlaceholderText(QStringLiteral("Find in the guide (Ctrl+F)"));
+    find_->setClearButtonEnabled(true);
+    auto* previous = new QPushButton(QStringLiteral("&Previous"));
+    auto* next = new QPushButton(QStringLiteral("&Next"));
+    // Enter in the search field finds; it must not close the window.
+    previous->setAutoDefault(false);
+    next->setAutoDefault(false);
+    auto* findRow = new QHBoxLayout;
+    findRow->addWidget(find_, 1);
+    findRow->addWidget(previous);
+    findRow->addWidget(next);
+    findRow->addWidget(findStatus_);
+    auto* split = new QSplitter;
+    split->addWidget(contents_);
+    split->addWidget(browser_);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({260, 640});
+    contents_->setAccessibleName(QStringLiteral("Contents"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(browser_);
+    layout->addLayout(findRow);
+    layout->addWidget(split, 1);
+
     QStringList looked;
     const QString path = FindUserGuide(&looked);
     QFile file(path);
@@ -52,7 +102,63 @@ UserGuideWindow::UserGuideWindow(QWidget* parent) : QDialog(parent), browser_(ne
             QStringLiteral("The user guide was not found. It was looked for at:\n") +
             looked.join(QLatin1Char('\n')));
     }
-    resize(860, 640);
+    for (QTextBlock b = browser_->document()->begin(); b.isValid(); b = b.next()) {
+        const int level = b.blockFormat().headingLevel();
+        if (level < 1 || level > 3) continue;
+        auto* entry = new QListWidgetItem(QString(2 * (level - 1), QLatin1Char(' ')) + b.text());
+        entry->setToolTip(b.text());
+        entry->setData(kBlockRole, b.position());
+        contents_->addItem(entry);
+    }
+    connect(contents_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* entry) {
+        if (entry == nullptr) return;
+        QTextCursor at(browser_->document());
+        at.setPosition(entry->data(kBlockRole).toInt());
+        // The heading at the top of the view, not merely somewhere in it.
+        browser_->moveCursor(QTextCursor::End);
+        browser_->setTextCursor(at);
+        browser_->ensureCursorVisible();
+    });
+    connect(next, &QPushButton::clicked, this, [this] { findNext(false); });
+    connect(previous, &QPushButton::clicked, this, [this] { findNext(true); });
+    connect(find_, &QLineEdit::returnPressed, this,
+            [this] { findNext(QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier)); });
+    connect(find_, &QLineEdit::textChanged, this, [this] { findStatus_->clear(); });
+    auto* focusFind = new QShortcut(QKeySequence::Find, this);
+    connect(focusFind, &QShortcut::activated, this, [this] {
+        find_->setFocus();
+        find_->selectAll();
+    });
+    auto* again = new QShortcut(QKeySequence::FindNext, this);
+    connect(again, &QShortcut::activated, this, [this] { findNext(false); });
+    auto* back = new QShortcut(QKeySequence::FindPrevious, this);
+    connect(back, &QShortcut::activated, this, [this] { findNext(true); });
+    resize(900, 640);
+}
+
+bool UserGuideWindow::showSection(const QString& heading) {
+    for (int i = 0; i < contents_->count(); ++i) {
+        if (contents_->item(i)->text().trimmed() == heading) {
+            contents_->setCurrentRow(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool UserGuideWindow::findNext(bool backward) {
+    const QString text = find_->text();
+    if (text.isEmpty()) return false;
+    const QTextDocument::FindFlags flags =
+        backward ? QTextDocument::FindBackward : QTextDocument::FindFlags();
+    bool found = browser_->find(text, flags);
+    if (!found) {
+        // Round the end, once.
+        browser_->moveCursor(backward ? QTextCursor::End : QTextCursor::Start);
+        found = browser_->find(text, flags);
+    }
+    findStatus_->setText(found ? QString() : QStringLiteral("Not found"));
+    return found;
 }
 
 QString KeysText() {
@@ -73,7 +179,10 @@ QString KeysText() {
         "  Tab, Shift+Tab        move between the console and the buttons\n"
         "  Space                 press the button that has the focus\n"
         "  Enter, Esc            close the parameter dump (Disp para) while it is shown\n"
-        "  F1                    Help > User guide\n"
+        "  Ctrl+P                File > Service report\n"
+        "  Ctrl+Q                File > Exit\n"
+        "  F1                    Help > User guide; in it, Ctrl+F finds, Enter or F3 finds\n"
+        "                        the next place, Shift+Enter or Shift+F3 the one before\n"
         "  Alt+F, Alt+E, Alt+O, Alt+V, Alt+H   open the File, Edit, Option, View and Help menus\n");
 }
 

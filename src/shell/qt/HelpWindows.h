@@ -6,6 +6,9 @@
 #include <functional>
 #include <vector>
 
+class QLabel;
+class QLineEdit;
+class QListWidget;
 class QTextBrowser;
 
 namespace calvex {
@@ -15,16 +18,31 @@ namespace calvex {
 // is there; looked lists every place tried.
 QString FindUserGuide(QStringList* looked = nullptr);
 
+// The sample Const.ini shipped with the program (its format and a typical crystal, not a
+// calibration), found as the guide is; empty when none is there.
+QString FindSampleConstants();
+
 // Help > User guide: the guide shown in a window of the program, so that it reads with no
-// network and no browser.
+// network and no browser. Its headings are listed beside it; Ctrl+F searches it (Enter or F3
+// the next place, Shift with either the one before).
 class UserGuideWindow final : public QDialog {
     Q_OBJECT
   public:
     explicit UserGuideWindow(QWidget* parent = nullptr);
     QTextBrowser* browser() const { return browser_; }
+    QListWidget* contents() const { return contents_; }
+    QLineEdit* findText() const { return find_; }
+    // Scrolls to the heading whose text is heading; false when the guide has none.
+    bool showSection(const QString& heading);
+    // Selects the next (or previous) place of the search text, round the end; false when the
+    // guide holds it nowhere.
+    bool findNext(bool backward = false);
 
   private:
     QTextBrowser* browser_;
+    QListWidget* contents_;
+    QLineEdit* find_;
+    QLabel* findStatus_;
 };
 
 // Help > Keys: every key of the console and the window.

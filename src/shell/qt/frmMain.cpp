@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -32,6 +33,7 @@
 #include "base/AtomicFile.h"
 #include "base/Common.h"
 #include "base/ProgramPlaces.h"
+#include "rig/LiveReadings.h"
 #include "shell/CalvexCore.h"
 #include "shell/ChosenFile.h"
 #include "shell/Diagnostics.h"
@@ -202,12 +204,14 @@ void frmMain::BuildMenus() {
         if (backupsDialog_ != nullptr) backupsDialog_->OpenFile();
     });
     mnuFileReport_ = file->addAction(QStringLiteral("Service re&port\u2026"));
+    mnuFileReport_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     connect(mnuFileReport_, &QAction::triggered, this, [this] { ShowReport(); });
     for (QAction* a : {mnuFileSaveImage_, mnuFileRestore_, mnuFileRestoreFile_})
         a->setEnabled(false);
     file->addSeparator();
-    connect(file->addAction(QStringLiteral("E&xit")), &QAction::triggered, this,
-            [this] { close(); });
+    QAction* exit = file->addAction(QStringLiteral("E&xit"));
+    exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(exit, &QAction::triggered, this, [this] { close(); });
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     mnuEditUndo_ = edit->addAction(QStringLiteral("&Undo"));
@@ -271,6 +275,8 @@ void frmMain::BuildMenus() {
     connect(mnuViewSweep_, &QAction::triggered, this, [this] { ShowSweepCurves(); });
     mnuViewReadings_ = view->addAction(QStringLiteral("&Readings chart"));
     connect(mnuViewReadings_, &QAction::triggered, this, [this] { ShowReadingsChart(); });
+    mnuViewConstants_ = view->addAction(QStringLiteral("&Constants"));
+    connect(mnuViewConstants_, &QAction::triggered, this, [this] { ShowConstants(); });
     view->addSeparator();
     mnuViewFound_ = view->addAction(QStringLiteral("&Found values"));
     mnuViewFound_->setCheckable(true);
@@ -459,6 +465,138 @@ void frmMain::ShowUserGuide() {
         guide_->setAttribute(Qt::WA_DeleteOnClose);
     }
     Present(*guide_);
+}
+
+void frmMain::RunStartupDialog(QDialog& dialog) {
+    if (startupDialogRunner_) {
+        startupDialogRunner_(dialog);
+    } else {
+        dialog.exec();
+    }
+}
+
+void frmMain::OpenFolder(const QString& folder) {
+    if (folderOpener_) {
+        folderOpener_(folder);
+    } else {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    }
+}
+
+namespace {
+
+// The folder Const.ini is read from, or the one it belongs in when there is none.
+QString ConstantsFolder(const std::string& inUse) {
+    if (std::filesystem::exists(inUse))
+        return QFileInfo(QString::fromStdString(inUse)).absolutePath();
+    return QString::fromStdString(
+        UserConfigFolder(EnvironmentValue("XDG_CONFIG_HOME"), EnvironmentValue("HOME")));
+}
+
+// The start-up ends with its message on the standard error output too, for a log.
+void ToStandardError(const QMessageBox& box) {
+    std::fprintf(stderr, "%s: %s\n%s\n", qPrintable(box.windowTitle()), qPrintable(box.text()),
+                 qPrintable(box.informativeText()));
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+void frmMain::AddOpenConstantsFolder(QMessageBox& box) {
+    QPushButton* open = box.addButton(QStringLiteral("Open &folder"), QMessageBox::ActionRole);
+    // The action button would close the box; it stays for the technician's answer.
+    open->disconnect();
+    connect(open, &QPushButton::clicked, this, [this] {
+        const QString folder = ConstantsFolder(core_->rig.RigVelkaProp_ConstFileInUse());
+        // Made, so that there is somewhere to put the file.
+        QDir().mkpath(folder);
+        OpenFolder(folder);
+    });
+}
+
+void frmMain::TellConstantsMissing() {
+    const std::string inUse = core_->rig.RigVelkaProp_ConstFileInUse();
+    const bool found = std::filesystem::exists(inUse);
+    QString detail = QString::fromStdString(core_->rig.ConstFileProblem());
+    if (!found) {
+        detail += QStringLiteral(
+                      "\n\nPut this unit's Const.ini in %1 (the folder is made by "
+                      "Open folder).")
+                      .arg(ConstantsFolder(inUse));
+    }
+    if (const QString sample = FindSampleConstants(); !sample.isEmpty()) {
+        detail += QStringLiteral(
+                      "\n\nThe file's format is shown by the sample %1: a typical "
+                      "crystal, not this unit's calibration.")
+                      .arg(sample);
+    }
+    detail += QStringLiteral("\n\nThe program ends now; start it again once the file is there.");
+    QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kProgramTitle),
+                    QStringLiteral("Cannot read 'Const.ini'."), QMessageBox::Ok, this);
+    box.setInformativeText(detail);
+    ShowPlainText(box);
+    AddOpenConstantsFolder(box);
+    QPushButton* guide = box.addButton(QStringLiteral("Open &guide"), QMessageBox::HelpRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    ToStandardError(box);
+    RunStartupDialog(box);
+    if (box.clickedButton() != guide) return;
+    // Read before the program ends; it ends when the guide is closed.
+    UserGuideWindow window(this);
+    window.showSection(QStringLiteral("First start: Const.ini"));
+    RunStartupDialog(window);
+}
+
+bool frmMain::ConfirmConstantsDoubts() {
+    QString lines;
+    for (const auto& doubt : core_->rig.ConstFileDoubts()) {
+        lines += QStringLiteral("line %1: \"%2\" is read as %3\n")
+                     .arg(doubt.line)
+                     .arg(QString::fromStdString(doubt.text))
+                     .arg(static_cast<double>(doubt.value), 0, 'g', 7);
+    }
+    QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kProgramTitle),
+                    QStringLiteral("Some lines of Const.ini are not wholly a number."), {}, this);
+    box.setInformativeText(
+        QString::fromStdString(core_->rig.RigVelkaProp_ConstFileInUse()) + QStringLiteral("\n\n") +
+        lines +
+        QStringLiteral("\nThe TXF procedure would compute the oscillator table from these "
+                       "values. Go on only if they are what the file means; otherwise quit, "
+                       "write one number a line with a decimal point, and start again."));
+    ShowPlainText(box);
+    QPushButton* goOn =
+        box.addButton(QStringLiteral("&Go on with these values"), QMessageBox::AcceptRole);
+    QPushButton* quit = box.addButton(QStringLiteral("&Quit"), QMessageBox::RejectRole);
+    AddOpenConstantsFolder(box);
+    box.setDefaultButton(quit);
+    box.setEscapeButton(quit);
+    RunStartupDialog(box);
+    if (box.clickedButton() == goOn) return true;
+    ToStandardError(box);
+    return false;
+}
+
+void frmMain::ShowConstants() {
+    if (core_ == nullptr) return;
+    if (constants_ == nullptr) {
+        const auto& rig = core_->rig;
+        std::vector<ConstantShown> shown;
+        for (int16_t k = 0; k <= 20; ++k) {
+            ConstantShown c;
+            c.line = k + 2;
+            c.border = rig.RigVelkaOp_Table_Txf_TempBorder(k);
+            c.celsius = ThermistorCelsius(static_cast<int16_t>(c.border));
+            c.ppm = static_cast<double>(rig.TxfConstants()[static_cast<std::size_t>(k)]);
+            for (const auto& doubt : rig.ConstFileDoubts()) {
+                if (doubt.line == c.line) c.written = QString::fromStdString(doubt.text);
+            }
+            shown.push_back(c);
+        }
+        constants_ = new ConstantsWindow(QString::fromStdString(rig.RigVelkaProp_ConstFileInUse()),
+                                         shown, this);
+        constants_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    Present(*constants_);
 }
 
 void frmMain::ShowKeys() {
@@ -721,9 +859,10 @@ void frmMain::Guard(const std::function<void()>& event) {
 
 bool frmMain::Form_Load() {
     if (!core_->rig.RigVelkaProp_ReadParametersFromExtFile()) {
-        MsgBoxCritical(*box_, "Cannot read 'Const.ini'.", core_->rig.ConstFileProblem());
+        TellConstantsMissing();
         return false;
     }
+    if (!core_->rig.ConstFileDoubts().empty() && !ConfirmConstantsDoubts()) return false;
     baseTitle_ = QString::fromLatin1(kProgramTitle);
     setWindowTitle(baseTitle_);
     lblTitle_->setText(TitleText());

@@ -20,6 +20,7 @@
 #include "shell/qt/BackupsDialog.h"
 #include "shell/qt/Charts.h"
 #include "shell/qt/ConsoleListWidget.h"
+#include "shell/qt/ConstantsWindow.h"
 #include "shell/qt/HelpWindows.h"
 #include "shell/qt/QtListBox.h"
 #include "shell/qt/ReportWindow.h"
@@ -57,6 +58,10 @@ class frmMain final : public QMainWindow, public IRigWindow {
     void messageLog(const RecordingMessageBox* log) { messageLog_ = log; }
     // Opens a folder for the About window (the desktop's file manager unless a test says).
     void folderOpener(AboutDialog::FolderOpener open) { folderOpener_ = std::move(open); }
+    // Runs a window of the start-up (the Const.ini boxes and the guide they open) until it is
+    // closed: exec() unless a test says.
+    using DialogRunner = std::function<void(QDialog&)>;
+    void startupDialogRunner(DialogRunner run) { startupDialogRunner_ = std::move(run); }
     // The text Help > Save diagnostics writes.
     std::string DiagnosticsText() const;
     // Reads the constants file, sets the captions and lays the window out. False when the
@@ -106,6 +111,8 @@ class frmMain final : public QMainWindow, public IRigWindow {
     QAction* liveAction() const { return mnuOptLive_; }
     QAction* sweepAction() const { return mnuViewSweep_; }
     QAction* readingsChartAction() const { return mnuViewReadings_; }
+    QAction* constantsAction() const { return mnuViewConstants_; }
+    ConstantsWindow* constantsWindow() const { return constants_.data(); }
     SweepWindow* sweepWindow() const { return sweepWindow_.data(); }
     ReadingsChart* readingsChart() const { return readingsChart_.data(); }
     QLabel* ageLabel(int i) const { return lblAge_.at(static_cast<std::size_t>(i)); }
@@ -167,6 +174,16 @@ class frmMain final : public QMainWindow, public IRigWindow {
     // Edit > Put back every item as found…: the items listed, then sent once confirmed.
     void AskPutBackEveryItem();
     void ShowUserGuide();
+    void ShowConstants();
+    // The start-up's words on Const.ini: why it could not be read (the program then ends), or
+    // its lines that are not wholly a number, asking whether to go on (true) with them.
+    void TellConstantsMissing();
+    bool ConfirmConstantsDoubts();
+    // A button of a start-up box that opens the folder where Const.ini is (or belongs), the
+    // box staying open.
+    void AddOpenConstantsFolder(QMessageBox& box);
+    void RunStartupDialog(QDialog& dialog);
+    void OpenFolder(const QString& folder);
     void AskTechnician();
     void ShowReport();
     void ShowReport(ServiceReport report);
@@ -256,6 +273,9 @@ class frmMain final : public QMainWindow, public IRigWindow {
     QAction* mnuHelpDiagnostics_ = nullptr;
     QAction* mnuHelpAbout_ = nullptr;
     QPointer<UserGuideWindow> guide_;
+    QPointer<ConstantsWindow> constants_;
+    QAction* mnuViewConstants_ = nullptr;
+    DialogRunner startupDialogRunner_;
     QPointer<QDialog> keys_;
     QPointer<AboutDialog> about_;
     const RecordingMessageBox* messageLog_ = nullptr;
