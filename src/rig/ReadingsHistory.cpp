@@ -46,4 +46,34 @@ void ReadingsHistory::DropOldest() {
     --count_;
 }
 
+ReadingPoints PointsOf(const ReadingsHistory& history, Reading reading) {
+    ReadingPoints points;
+    for (std::size_t i = 0; i < history.size(); ++i) {
+        const ReadingSample& s = history[i];
+        if (s.reading == reading && s.value) points.emplace_back(s.ms, *s.value);
+    }
+    return points;
+}
+
+std::vector<ReadingPoints> SplitAtGaps(const ReadingPoints& points, int64_t maxGapMs) {
+    std::vector<ReadingPoints> runs;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (i == 0 || points[i].first - points[i - 1].first > maxGapMs) runs.emplace_back();
+        runs.back().push_back(points[i]);
+    }
+    return runs;
+}
+
+std::vector<int64_t> TimeMarks(int64_t fromMs, int64_t toMs, int64_t wallToMs, int64_t stepMs) {
+    std::vector<int64_t> marks;
+    if (stepMs <= 0 || toMs < fromMs) return marks;
+    // The first whole step of wall time at or after fromMs.
+    const int64_t wallFrom = wallToMs - (toMs - fromMs);
+    int64_t wall = wallFrom / stepMs * stepMs;
+    if (wall < wallFrom) wall += stepMs;
+    for (; wall <= wallToMs; wall += stepMs)
+        marks.push_back(toMs - (wallToMs - wall));
+    return marks;
+}
+
 }  // namespace calvex

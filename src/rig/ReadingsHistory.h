@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "rig/LiveReadings.h"
@@ -55,5 +56,21 @@ class ReadingsHistory {
     std::size_t count_ = 0;
     uint64_t serial_ = 0;
 };
+
+// One reading's values over time, (ms, value), oldest first.
+using ReadingPoints = std::vector<std::pair<int64_t, double>>;
+
+// The points of one reading in the history, oldest first (a temperature that cannot be
+// converted has no point).
+ReadingPoints PointsOf(const ReadingsHistory& history, Reading reading);
+
+// The points cut into runs wherever two neighbours lie more than maxGapMs apart: a chart draws
+// each run as a line and leaves the gaps empty, since nothing is known of the time between.
+std::vector<ReadingPoints> SplitAtGaps(const ReadingPoints& points, int64_t maxGapMs);
+
+// A chart's time marks between fromMs and toMs: every stepMs of wall-clock time, given that
+// toMs on the history's clock is wallToMs on the wall clock (ms since the epoch, local time).
+// Each mark is on the history's clock.
+std::vector<int64_t> TimeMarks(int64_t fromMs, int64_t toMs, int64_t wallToMs, int64_t stepMs);
 
 }  // namespace calvex

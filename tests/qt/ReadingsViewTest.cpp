@@ -2,6 +2,8 @@
 // over time.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QImage>
 #include <QTest>
 
 #include "DesktopBench.h"
@@ -45,6 +47,53 @@ TEST(ReadingsView, TheListsTellTheirAgeAndGreyOutWhenOldUnlessLive) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return d.window.readingsChart()->series(Reading::Temps).size() > 3; }, 10000));
     EXPECT_FALSE(d.window.readingsChart()->series(Reading::Sd).empty());
+}
+
+// The chart as the technician reads it: clock time along the bottom, a gap where nothing was
+// read, the scale beside the values and never over them.
+TEST(ReadingsView, TheChartShowsClockTimeGapsAndItsScaleOutsideTheValues) {
+    ReadingsHistory history;
+    const int64_t now = 1000000;
+    // A minute and a half of readings, two minutes of nothing, then a minute more.
+    for (int64_t t = now - 290000; t <= now - 200000; t += 1000)
+        history.Add({t, Reading::Vin, 170, 13.3 + static_cast<double>(t % 7000) / 10000});
+    for (int64_t t = now - 80000; t <= now - 20000; t += 1000)
+        history.Add({t, Reading::Vin, 150, 11.7});
+    history.Add({now - 5000, Reading::Sd, 40, 0.78});
+    ReadingsChart chart;
+    chart.resize(640, 420);
+    const QDateTime wallNow(QDate(2026, 12, 13), QTime(14, 6, 30));
+    chart.refresh(history, now, wallNow);
+
+    const auto runs = chart.runs(Reading::Vin);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].back().first, now - 200000);
+    EXPECT_EQ(runs[1].front().first, now - 80000);
+    EXPECT_EQ(chart.runs(Reading::Sd).size(), 1u);
+
+    std::vector<QString> labels;
+    for (const auto& [ms, text] : chart.timeMarks())
+        labels.push_back(text);
+    EXPECT_EQ(labels, (std::vector<QString>{QStringLiteral("14:02"), QStringLiteral("14:03"),
+                                            QStringLiteral("14:04"), QStringLiteral("14:05"),
+                                            QStringLiteral("14:06")}));
+    EXPECT_EQ(chart.timeMarks().front().first, now - 270000);
+
+    for (const QSize size : {QSize(640, 420), QSize(420, 300), QSize(1200, 800)}) {
+        chart.resize(size);
+        for (int k = 0; k < static_cast<int>(std::size(ReadingsChart::kShown)); ++k) {
+            const auto [top, low] = chart.scaleLabels(k);
+            for (int j = 0; j < static_cast<int>(std::size(ReadingsChart::kShown)); ++j) {
+                EXPECT_FALSE(top.intersects(chart.plotArea(j))) << size.width() << " " << k;
+                EXPECT_FALSE(low.intersects(chart.plotArea(j))) << size.width() << " " << k;
+            }
+            EXPECT_GE(top.left(), 0);
+        }
+    }
+    // Painted whole at the smallest size it allows.
+    chart.resize(chart.minimumSize());
+    QImage image(chart.size(), QImage::Format_ARGB32);
+    chart.render(&image);
 }
 
 TEST(ReadingsView, TheSweepPanelShowsAFinishedSweep) {

@@ -81,3 +81,71 @@ TEST(ReadingsHistory, DefaultsHoldFiveMinutesOfReadings) {
 
 }  // namespace
 }  // namespace calvex
+
+namespace calvex {
+namespace {
+
+// A chart leaves a gap where nothing was read: a line drawn across it would pass for a slow
+// change.
+TEST(ReadingsHistoryChart, PointsAreCutIntoRunsAtTheGaps) {
+    struct Case {
+        const char* name;
+        std::vector<int64_t> times;
+        std::vector<std::size_t> runSizes;
+    } cases[] = {
+        {"none", {}, {}},
+        {"one", {5}, {1}},
+        {"close together", {0, 1000, 2000, 3000}, {4}},
+        {"exactly the gap apart", {0, 2000, 4000}, {3}},
+        {"a gap after the first", {0, 2001, 3000}, {1, 2}},
+        {"two minutes with nothing", {0, 1000, 121000, 122000, 123000}, {2, 3}},
+        {"alone between gaps", {0, 5000, 10000}, {1, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        ReadingPoints points;
+        for (const int64_t t : c.times)
+            points.emplace_back(t, 1.0);
+        const auto runs = SplitAtGaps(points, 2000);
+        std::vector<std::size_t> sizes;
+        for (const auto& run : runs)
+            sizes.push_back(run.size());
+        EXPECT_EQ(sizes, c.runSizes) << c.name;
+        // Nothing lost, nothing reordered.
+        ReadingPoints joined;
+        for (const auto& run : runs)
+            joined.insert(joined.end(), run.begin(), run.end());
+        EXPECT_EQ(joined, points) << c.name;
+    }
+}
+
+TEST(ReadingsHistoryChart, PointsOfOneReadingWithAValue) {
+    ReadingsHistory h;
+    h.Add({1, Reading::Vin, 170, 13.33});
+    h.Add({2, Reading::Temps, 0, std::nullopt});  // a temperature that does not convert
+    h.Add({3, Reading::Temps, 128, 9.3});
+    h.Add({4, Reading::Vin, 171, 13.41});
+    EXPECT_EQ(PointsOf(h, Reading::Vin), (ReadingPoints{{1, 13.33}, {4, 13.41}}));
+    EXPECT_EQ(PointsOf(h, Reading::Temps), (ReadingPoints{{3, 9.3}}));
+    EXPECT_TRUE(PointsOf(h, Reading::Sd).empty());
+}
+
+TEST(ReadingsHistoryChart, TimeMarksFallOnWholeStepsOfTheWallClock) {
+    struct Case {
+        int64_t from, to, wallTo, step;
+        std::vector<int64_t> marks;
+    } cases[] = {
+        // Five minutes ending at 14:06:30 (wall ms of the day), marks each minute.
+        {0, 300000, 50790000, 60000, {30000, 90000, 150000, 210000, 270000}},
+        // The window ending on a whole minute has a mark at each end.
+        {0, 120000, 50760000, 60000, {0, 60000, 120000}},
+        // The history's clock is not the wall's: only the difference counts.
+        {1000000, 1060000, 50790000, 60000, {1030000}},
+        {0, 1000, 50790000, 0, {}},
+        {5, 1, 50790000, 60000, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TimeMarks(c.from, c.to, c.wallTo, c.step), c.marks) << c.from << ".." << c.to;
+}
+
+}  // namespace
+}  // namespace calvex

@@ -130,40 +130,103 @@ ReadingsChart::ReadingsChart(QWidget* parent) : QWidget(parent, Qt::Window) {
     setAutoFillBackground(true);
 }
 
-void ReadingsChart::refresh(const ReadingsHistory& history, int64_t nowMs) {
+void ReadingsChart::refresh(const ReadingsHistory& history, int64_t nowMs,
+                            const QDateTime& wallNow) {
     // The time axis moves once a second even when nothing new was read.
     if (history.Serial() == serial_ && nowMs / 1000 == nowMs_ / 1000) return;
     serial_ = history.Serial();
     nowMs_ = nowMs;
-    samples_.clear();
-    for (std::size_t i = 0; i < history.size(); ++i)
-        samples_.push_back(history[i]);
+    wallNow_ = wallNow;
+    for (std::size_t k = 0; k < std::size(kShown); ++k)
+        points_[k] = PointsOf(history, kShown[k]);
     update();
 }
 
-std::vector<std::pair<int64_t, double>> ReadingsChart::series(Reading reading) const {
-    std::vector<std::pair<int64_t, double>> out;
-    for (const ReadingSample& s : samples_) {
-        if (s.reading == reading && s.value) out.emplace_back(s.ms, *s.value);
+ReadingPoints ReadingsChart::series(Reading reading) const {
+    for (std::size_t k = 0; k < std::size(kShown); ++k) {
+        if (kShown[k] == reading) return points_[k];
     }
-    return out;
+    return {};
+}
+
+std::vector<ReadingPoints> ReadingsChart::runs(Reading reading) const {
+    return SplitAtGaps(series(reading), kMaxGapMs);
+}
+
+std::vector<std::pair<int64_t, QString>> ReadingsChart::timeMarks() const {
+    std::vector<std::pair<int64_t, QString>> marks;
+    if (!wallNow_.isValid()) return marks;
+    // Whole minutes of the local clock.
+    const int64_t offsetMs = static_cast<int64_t>(wallNow_.offsetFromUtc()) * 1000;
+    const int64_t wallMs = wallNow_.toMSecsSinceEpoch() + offsetMs;
+    for (const int64_t ms :
+         TimeMarks(nowMs_ - ReadingsHistory::kKeepMs, nowMs_, wallMs, 60 * 1000)) {
+        const QDateTime at = wallNow_.addMSecs(ms - nowMs_);
+        marks.emplace_back(ms, at.toString(QStringLiteral("HH:mm")));
+    }
+    return marks;
+}
+
+namespace {
+
+// The columns of a strip: its name and last value, its scale, then the values.
+constexpr double kNameWidth = 104;
+constexpr double kScaleWidth = 52;
+constexpr double kAxisHeight = 18;
+constexpr double kCaptionHeight = 20;
+
+}  // namespace
+
+QRectF ReadingsChart::plotArea(int strip) const {
+    const int strips = static_cast<int>(std::size(kShown));
+    const double stripHeight = (height() - kAxisHeight - kCaptionHeight) / strips;
+    const double left = kNameWidth + kScaleWidth + 6;
+    return {left, strip * stripHeight + 8, width() - left - 12, stripHeight - 16};
+}
+
+std::pair<QRectF, QRectF> ReadingsChart::scaleLabels(int strip) const {
+    // Beside the values, never over them.
+    const QRectF area = plotArea(strip);
+    const double x = area.left() - kScaleWidth - 4;
+    return {QRectF(x, area.top() - 7, kScaleWidth, 14),
+            QRectF(x, area.bottom() - 7, kScaleWidth, 14)};
+}
+
+QPointF ReadingsChart::At(const QRectF& area, int64_t ms, double value, double lo,
+                          double hi) const {
+    const int64_t from = nowMs_ - ReadingsHistory::kKeepMs;
+    return {area.left() + static_cast<double>(ms - from) /
+                              static_cast<double>(ReadingsHistory::kKeepMs) * area.width(),
+            area.bottom() - (value - lo) / (hi - lo) * area.height()};
 }
 
 void ReadingsChart::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor ink = palette().color(QPalette::WindowText);
+    QColor grid = ink;
+    grid.setAlpha(50);
     const int strips = static_cast<int>(std::size(kShown));
-    const double stripHeight = (height() - 24.0) / strips;
-    const int64_t from = nowMs_ - ReadingsHistory::kKeepMs;
     p.setPen(ink);
-    p.drawText(QRectF(0, height() - 20, width(), 18), Qt::AlignHCenter,
-               QStringLiteral("the last %1 minutes; F5 or Option > Live readings reads them")
+    p.drawText(QRectF(0, height() - kCaptionHeight, width(), kCaptionHeight - 2), Qt::AlignHCenter,
+               QStringLiteral("the last %1 minutes; F5 or Option > Live readings reads them; "
+                              "no line where nothing was read")
                    .arg(ReadingsHistory::kKeepMs / 60000));
+    // The time axis under the last strip, its marks across every strip.
+    const auto marks = timeMarks();
+    const QRectF bottom = plotArea(strips - 1);
+    for (const auto& [ms, text] : marks) {
+        const double x = At(bottom, ms, 0, 0, 1).x();
+        p.setPen(QPen(grid, 1));
+        p.drawLine(QPointF(x, plotArea(0).top()), QPointF(x, bottom.bottom()));
+        p.setPen(ink);
+        p.drawText(QRectF(x - 30, bottom.bottom() + 2, 60, kAxisHeight - 2), Qt::AlignHCenter,
+                   text);
+    }
     for (int k = 0; k < strips; ++k) {
         const Reading reading = kShown[k];
         const ReadingRow& row = ReadingRowOf(reading);
-        const QRectF area(120, k * stripHeight + 8, width() - 132, stripHeight - 16);
+        const QRectF area = plotArea(k);
         p.setPen(ink);
         frame(p, area);
         const auto points = series(reading);
@@ -173,8 +236,8 @@ void ReadingsChart::paintEvent(QPaintEvent*) {
                          .arg(points.back().second, 0, 'f', 2)
                          .arg(QString::fromUtf8(ReadingUnit(row.scale)));
         }
-        p.drawText(QRectF(4, area.top(), 112, area.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   label);
+        p.drawText(QRectF(4, area.top(), kNameWidth - 4, area.height()),
+                   Qt::AlignVCenter | Qt::AlignLeft, label);
         if (points.empty()) continue;
         double lo = points.front().second, hi = lo;
         for (const auto& pt : points) {
@@ -185,26 +248,26 @@ void ReadingsChart::paintEvent(QPaintEvent*) {
         const double pad = std::max((hi - lo) * 0.1, 0.05);
         lo -= pad;
         hi += pad;
-        p.drawText(QRectF(area.right() - 80, area.top(), 78, 14), Qt::AlignRight,
-                   QString::number(hi, 'f', 2));
-        p.drawText(QRectF(area.right() - 80, area.bottom() - 14, 78, 14), Qt::AlignRight,
-                   QString::number(lo, 'f', 2));
-        QPainterPath path;
-        bool first = true;
-        for (const auto& [ms, value] : points) {
-            const QPointF at(area.left() + static_cast<double>(ms - from) /
-                                               static_cast<double>(ReadingsHistory::kKeepMs) *
-                                               area.width(),
-                             area.bottom() - (value - lo) / (hi - lo) * area.height());
-            if (first) {
-                path.moveTo(at);
-                first = false;
-            } else {
-                path.lineTo(at);
+        const auto [top, low] = scaleLabels(k);
+        p.drawText(top, Qt::AlignRight | Qt::AlignVCenter, QString::number(hi, 'f', 2));
+        p.drawText(low, Qt::AlignRight | Qt::AlignVCenter, QString::number(lo, 'f', 2));
+        const QPen line(palette().color(QPalette::Highlight), 1.5);
+        for (const ReadingPoints& run : runs(reading)) {
+            if (run.size() == 1) {
+                // A value alone, with nothing read around it: a dot.
+                p.setPen(Qt::NoPen);
+                p.setBrush(palette().color(QPalette::Highlight));
+                p.drawEllipse(At(area, run[0].first, run[0].second, lo, hi), 2.5, 2.5);
+                p.setBrush(Qt::NoBrush);
+                continue;
             }
+            QPainterPath path;
+            path.moveTo(At(area, run[0].first, run[0].second, lo, hi));
+            for (std::size_t i = 1; i < run.size(); ++i)
+                path.lineTo(At(area, run[i].first, run[i].second, lo, hi));
+            p.setPen(line);
+            p.drawPath(path);
         }
-        p.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
-        p.drawPath(path);
     }
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QDateTime>
 #include <QWidget>
+#include <array>
+#include <utility>
 #include <vector>
 
 #include "rig/ReadingsHistory.h"
@@ -50,19 +53,33 @@ class ReadingsChart final : public QWidget {
     Q_OBJECT
   public:
     static constexpr Reading kShown[] = {Reading::Temps, Reading::Vin, Reading::Sd, Reading::Agc};
+    // Values further apart than two live rounds have a gap between them, drawn as one.
+    static constexpr int64_t kMaxGapMs = 2 * 1000;
     explicit ReadingsChart(QWidget* parent = nullptr);
-    // Takes the samples when they have changed; nowMs is the history's clock now.
-    void refresh(const ReadingsHistory& history, int64_t nowMs);
+    // Takes the samples when they have changed; nowMs is the history's clock now, wallNow the
+    // clock time it stands for (the time axis shows clock time).
+    void refresh(const ReadingsHistory& history, int64_t nowMs,
+                 const QDateTime& wallNow = QDateTime::currentDateTime());
     // The samples of one reading shown now: (ms, value).
-    std::vector<std::pair<int64_t, double>> series(Reading reading) const;
+    ReadingPoints series(Reading reading) const;
+    // The lines drawn for one reading: its samples cut at the gaps.
+    std::vector<ReadingPoints> runs(Reading reading) const;
+    // The time axis: each mark on the history's clock and its clock time ("14:05").
+    std::vector<std::pair<int64_t, QString>> timeMarks() const;
+    // Where strip k draws its values, and where its scale's two labels go.
+    QRectF plotArea(int strip) const;
+    std::pair<QRectF, QRectF> scaleLabels(int strip) const;
     QSize sizeHint() const override { return {640, 420}; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    std::vector<ReadingSample> samples_;
+    QPointF At(const QRectF& area, int64_t ms, double value, double lo, double hi) const;
+
+    std::array<ReadingPoints, std::size(kShown)> points_;
     int64_t nowMs_ = 0;
+    QDateTime wallNow_;
     uint64_t serial_ = UINT64_MAX;
 };
 
