@@ -71,41 +71,69 @@ TEST(WindowFit, TheFirstPlaceFitsSmallScaledScreensAndTheLeastSizeStillShowsEver
     }
 }
 
-// The windows the menus open lie on the screen whole, wherever the main window stands on it.
-TEST(WindowFit, TheWindowsTheMenusOpenLieOnTheScreen) {
-    const testing::ScaledScreen& s = testing::kSmallScreens.front();
-    testing::Desktop d;
-    d.window.move(s.x + 20, 20);
-    ASSERT_NO_FATAL_FAILURE(d.start());
-    ASSERT_NO_FATAL_FAILURE(d.connect());
-    const QRect room = d.window.screen()->availableGeometry();
-    // The main window in the screen's lower right corner, as far as it goes.
-    d.window.move(room.right() - d.window.frameGeometry().width() / 3,
-                  room.bottom() - d.window.frameGeometry().height() / 3);
-    QTest::qWait(20);
-    struct Opened {
-        const char* name;
-        QAction* action;
-        std::function<QWidget*()> window;
-    };
-    const std::vector<Opened> opened = {
-        {"sweep curves", d.window.sweepAction(), [&] { return d.window.sweepWindow(); }},
-        {"readings chart", d.window.readingsChartAction(),
-         [&] { return d.window.readingsChart(); }},
-        {"service report", d.window.reportAction(), [&] { return d.window.reportWindow(); }},
-        {"backups", d.window.compareAction(), [&] { return d.window.backupsDialog(); }},
-        {"user guide", d.window.guideAction(), [&] { return d.window.guideWindow(); }},
-    };
-    for (const Opened& o : opened) {
-        o.action->trigger();
-        QWidget* w = o.window();
-        ASSERT_NE(w, nullptr) << o.name;
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w)) << o.name;
-        QTest::qWait(20);
-        EXPECT_TRUE(room.contains(w->frameGeometry()))
-            << o.name << " at " << w->frameGeometry().x() << "," << w->frameGeometry().y() << " "
-            << w->frameGeometry().width() << "x" << w->frameGeometry().height();
-        w->close();
+// The windows the menus open lie on the screen whole, wherever the main window stands on it,
+// and beside it, clear of the console, wherever the screen has room for both.
+TEST(WindowFit, TheWindowsTheMenusOpenLieOnTheScreenBesideTheConsole) {
+    for (const testing::ScaledScreen& s : testing::kSmallScreens) {
+        SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height) + " at " +
+                     std::to_string(s.dpi) + " dpi");
+        testing::Desktop d;
+        d.window.move(s.x + 20, 20);
+        ASSERT_NO_FATAL_FAILURE(d.start());
+        ASSERT_NO_FATAL_FAILURE(d.connect());
+        const QRect room = d.window.screen()->availableGeometry();
+        const QPoint firstPlace = d.window.pos();
+        struct Opened {
+            const char* name;
+            QAction* action;
+            std::function<QWidget*()> window;
+        };
+        const std::vector<Opened> opened = {
+            {"sweep curves", d.window.sweepAction(), [&] { return d.window.sweepWindow(); }},
+            {"readings chart", d.window.readingsChartAction(),
+             [&] { return d.window.readingsChart(); }},
+            {"constants", d.window.constantsAction(), [&] { return d.window.constantsWindow(); }},
+            {"service report", d.window.reportAction(), [&] { return d.window.reportWindow(); }},
+            {"backups", d.window.compareAction(), [&] { return d.window.backupsDialog(); }},
+            {"user guide", d.window.guideAction(), [&] { return d.window.guideWindow(); }},
+        };
+        // Where the program first puts it, then in the screen's lower right corner, partly off
+        // the screen.
+        for (const bool corner : {false, true}) {
+            for (const Opened& o : opened) {
+                SCOPED_TRACE(std::string(o.name) + (corner ? " (corner)" : ""));
+                if (corner) {
+                    // Its middle still on the screen, whose neighbour lies close to its right.
+                    d.window.move(room.right() - d.window.frameGeometry().width() * 3 / 5,
+                                  room.bottom() - d.window.frameGeometry().height() * 3 / 5);
+                } else {
+                    d.window.move(firstPlace);
+                }
+                QTest::qWait(20);
+                o.action->trigger();
+                QWidget* w = o.window();
+                ASSERT_NE(w, nullptr);
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+                QTest::qWait(20);
+                const QRect at = w->frameGeometry();
+                EXPECT_TRUE(room.contains(at))
+                    << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
+                if (!corner) {
+                    EXPECT_TRUE(room.contains(d.window.frameGeometry()));
+                }
+                const QRect console(d.window.consoleList()->mapToGlobal(QPoint(0, 0)),
+                                    d.window.consoleList()->size());
+                if (!corner &&
+                    d.window.frameGeometry().width() + w->minimumWidth() <= room.width()) {
+                    EXPECT_FALSE(at.intersects(console))
+                        << at.x() << "," << at.y() << " " << at.width() << "x" << at.height()
+                        << " main " << d.window.frameGeometry().x() << " "
+                        << d.window.frameGeometry().width() << " least " << w->minimumWidth();
+                }
+                w->close();
+                QTest::qWait(20);
+            }
+        }
     }
 }
 

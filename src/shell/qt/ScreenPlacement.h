@@ -1,5 +1,6 @@
 #pragma once
 
+class QRect;
 class QWidget;
 
 namespace calvex {
@@ -8,5 +9,12 @@ namespace calvex {
 // it opened elsewhere, moved in from an edge it crosses, and made smaller when it is larger
 // than the screen allows.
 void PlaceOnOwnersScreen(QWidget& window, const QWidget& owner);
+
+// Puts a window just shown beside its owner, on the owner's screen, clear of keepClear (the
+// console, from the top left corner of the owner's frame), where the technician reads it while
+// adjusting: to the right or the left at its size, else narrowed down to its least width, else with
+// the owner moved to the screen's left edge to make room. Where even that cannot be, as
+// PlaceOnOwnersScreen.
+void PlaceBesideOwner(QWidget& window, QWidget& owner, const QRect& keepClear);
 
 }  // namespace calvex

@@ -305,7 +305,9 @@ void frmMain::Present(QWidget& window) {
     window.raise();
     window.activateWindow();
     if (!window.property(placed).toBool()) {
-        PlaceOnOwnersScreen(window, *this);
+        const QRect console(lboConsole_->mapToGlobal(QPoint(0, 0)) - frameGeometry().topLeft(),
+                            lboConsole_->size());
+        PlaceBesideOwner(window, *this, lboConsole_->isVisible() ? console : QRect());
         window.setProperty(placed, true);
     }
 }
