@@ -135,10 +135,11 @@ void WireTrace::record(char direction, std::string_view bytes, int32_t baud) {
     for (const std::string& body : frames.feed(bytes)) {
         if (radio_.empty() && body.size() >= 7 &&
             static_cast<unsigned char>(body[2]) == clonecmd::kIdentityAnswer) {
-            radio_ = UIntToHex(static_cast<unsigned char>(body[3]), 2) +
-                     UIntToHex(static_cast<unsigned char>(body[4]), 2) + "-" +
-                     UIntToHex(static_cast<unsigned char>(body[5]), 2) +
-                     UIntToHex(static_cast<unsigned char>(body[6]), 2);
+            radio_ = radioNamer_ ? radioNamer_(body)
+                                 : UIntToHex(static_cast<unsigned char>(body[3]), 2) +
+                                       UIntToHex(static_cast<unsigned char>(body[4]), 2) + "-" +
+                                       UIntToHex(static_cast<unsigned char>(body[5]), 2) +
+                                       UIntToHex(static_cast<unsigned char>(body[6]), 2);
         }
         add(std::string(20, ' ') + "= " + DescribeFrame(body, namer_) + "\n");
     }

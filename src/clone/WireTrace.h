@@ -71,6 +71,11 @@ class WireTrace {
     ITraceStore& store() const { return *store_; }
     // Names the adjustment commands in the decoded lines.
     void commandNamer(CommandNamer namer) { namer_ = std::move(namer); }
+    // Names the radio in the file's name and first line from its identification answer (the
+    // frame's body), so that a shop finds a radio's traces by its serial; without it, by the
+    // model and sub codes alone.
+    using RadioNamer = std::function<std::string(std::string_view identityAnswer)>;
+    void radioNamer(RadioNamer namer) { radioNamer_ = std::move(namer); }
     // The first line of every file (program and version).
     void heading(std::string text) { heading_ = std::move(text); }
 
@@ -107,6 +112,7 @@ class WireTrace {
     ITraceStore* store_;
     ITickSource& ticks_;
     CommandNamer namer_;
+    RadioNamer radioNamer_;
     std::string heading_;
     bool enabled_ = false;
 

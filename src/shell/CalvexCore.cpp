@@ -1,9 +1,11 @@
 #include "shell/CalvexCore.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
 #include "base/Common.h"
+#include "memory/BackupFile.h"
 #include "memory/VelkaMemory.h"
 #include "rig/VelkaCommands.h"
 #include "shell/CloneErrorMessage.h"
@@ -52,6 +54,9 @@ CalvexCore::CalvexCore(ISerialControl& port, ITickSource& ticks, IMessageBox& bo
     profMain.Section(kProgramTitle);
     com.saveProfileHook([this] { SaveProfile(); });
     trace.commandNamer(VelkaCommandName);
+    trace.radioNamer([](std::string_view answer) {
+        return BackupIdentity::FromAnswer(std::string(answer)).key();
+    });
     trace.heading(ProgramVersionLine() + " ");
 
     GiveIdentity(radio);
@@ -119,6 +124,25 @@ void CalvexCore::saveData(clsCmcProfileIO& prof) const {
     if (liveKeyUsed_) prof.saveData("LiveReadings", int32_t{LiveReadings() ? 1 : 0});
     if (technicianKeyUsed_) prof.saveData("Technician", technician_);
     if (showFoundKeyUsed_) prof.saveData("ShowFoundValues", int32_t{showFound_ ? 1 : 0});
+    if (zoomKeyUsed_) prof.saveData("ConsoleZoom", int32_t{consoleZoom_});
+    prof.Section(kWindowsSection);
+    for (const auto& [name, place] : windowPlaces_)
+        prof.saveData(name, place);
+    prof.Section(kSettingsSection);
+}
+
+std::string CalvexCore::WindowPlace(const std::string& name) const {
+    const auto at = windowPlaces_.find(name);
+    return at == windowPlaces_.end() ? std::string() : at->second;
+}
+
+void CalvexCore::WindowPlace(const std::string& name, const std::string& place) {
+    windowPlaces_[name] = place;
+}
+
+void CalvexCore::ConsoleZoom(int16_t steps) {
+    consoleZoom_ = std::clamp(steps, kZoomLeast, kZoomMost);
+    zoomKeyUsed_ = true;
 }
 
 void CalvexCore::loadData(clsCmcProfileIO& prof) {
@@ -152,6 +176,19 @@ void CalvexCore::loadData(clsCmcProfileIO& prof) {
         technician_ = std::get<std::string>(name);
         technicianKeyUsed_ = !technician_.empty();
     }
+    v = int32_t{0};
+    prof.loadData("ConsoleZoom", v, int32_t{0});
+    consoleZoom_ = narrow(v, 0);
+    consoleZoom_ = std::clamp(consoleZoom_, kZoomLeast, kZoomMost);
+    zoomKeyUsed_ = consoleZoom_ != 0;
+    prof.Section(kWindowsSection);
+    for (const char* window : kWindowNames) {
+        ProfileValue place = std::string();
+        if (prof.loadData(window, place, std::string()) && !std::get<std::string>(place).empty()) {
+            windowPlaces_[window] = std::get<std::string>(place);
+        }
+    }
+    prof.Section(kSettingsSection);
 }
 
 void CalvexCore::ReadAlone(clsIndOp_RigVelka::KeepBackupOf keepBackupOf) {

@@ -106,6 +106,20 @@ class CalvexCore final : public IComHost,
     // the console shows another now; none when it shows the found value, or the item has no
     // value of its own (the channel selection, the procedures).
     std::optional<int16_t> ChangedFromFound(int16_t i) const;
+    // Where each window stood when it was last closed ("" for none), by the names of
+    // kWindowNames, and the console's text size in steps from normal: kept for the next start.
+    static constexpr const char* kWindowsSection = "WINDOWS";
+    static constexpr const char* kWindowNames[] = {
+        "Main",   "SweepCurves", "ReadingsChart", "Constants", "Report",        "Backups",
+        "Visits", "Guide",       "Keys",          "About",     "SerialDevices",
+    };
+    static constexpr int16_t kZoomLeast = -3;
+    static constexpr int16_t kZoomMost = 8;
+    std::string WindowPlace(const std::string& name) const;
+    void WindowPlace(const std::string& name, const std::string& place);
+    int16_t ConsoleZoom() const { return consoleZoom_; }
+    // Kept within kZoomLeast..kZoomMost.
+    void ConsoleZoom(int16_t steps);
     // View > Found values: changed console lines show their found value (saved; on unless the
     // technician turns it off).
     bool ShowFoundValues() const { return showFound_; }
@@ -307,6 +321,9 @@ class CalvexCore final : public IComHost,
     // Per console item, the values before each change (Undo), of this Connect.
     std::vector<std::vector<int16_t>> undo_;
     bool showFound_ = true;
+    std::map<std::string, std::string> windowPlaces_;
+    int16_t consoleZoom_ = 0;
+    bool zoomKeyUsed_ = false;
     bool showFoundKeyUsed_ = false;
     std::function<void()> onTaskDone_;
     PortDetail portDetail_;

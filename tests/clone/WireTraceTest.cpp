@@ -123,12 +123,25 @@ TEST(WireTrace, OneFilePerConnectionNamedByTimeAndRadioWithEveryByteAndItsFrame)
     EXPECT_EQ(b.store.files.size(), 2u);
     EXPECT_EQ(b.trace.currentFile(), "20240501-120000Z-2601-0100-2.trace");
 
+    // Named by the namer given, from the identification answer.
+    std::string answer;
+    b.trace.radioNamer([&answer](std::string_view body) {
+        answer = body;
+        return std::string("26010100-AB12");
+    });
+    b.trace.begin(kNoon);
+    b.trace.received(Bytes({0xFE, 0xEF, 0xEE, 0xE1, 0x26, 0x01, 0x01, 0x00, 0x41, 0xFD}), 9600);
+    b.trace.flush();
+    EXPECT_EQ(b.trace.currentFile(), "20240501-120000Z-26010100-AB12.trace");
+    EXPECT_EQ(answer, Bytes({0xEF, 0xEE, 0xE1, 0x26, 0x01, 0x01, 0x00, 0x41}));
+    b.trace.radioNamer({});
+
     // Off, nothing is kept.
     b.trace.enabled(false);
     b.trace.begin(kNoon + 60);
     b.trace.sent(Bytes({0xFE, 0xFD}), 9600);
     b.trace.flush();
-    EXPECT_EQ(b.store.files.size(), 2u);
+    EXPECT_EQ(b.store.files.size(), 3u);
 }
 
 TEST(WireTrace, AFileStopsAtItsBoundAndTheFolderKeepsTheNewest) {

@@ -265,10 +265,10 @@ TEST(FullStack, AMissingDeviceIsNamedWithTheDevicesPresent) {
     QTest::mouseClick(d.window.button(0), Qt::LeftButton);
     QMessageBox* box = d.waitForBox();
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->text().toStdString().rfind("Cannot access COM 1.\n\nCheck the following:", 0),
-              0u);
-    const std::string detail = box->informativeText().toStdString();
-    EXPECT_EQ(detail.rfind(missing + ": ", 0), 0u) << detail;
+    // The cause first, the general checklist after it.
+    EXPECT_EQ(box->informativeText().toStdString().rfind("Check the following:", 0), 0u);
+    const std::string detail = box->text().toStdString();
+    EXPECT_EQ(detail.rfind("Cannot access COM 1.\n\n" + missing + ": ", 0), 0u) << detail;
     EXPECT_NE(detail.find("Serial devices present now:\n- " + adapter.byId +
                           " (FT232R USB UART, /dev/ttyUSB3)"),
               std::string::npos)
@@ -287,9 +287,9 @@ TEST(FullStack, ALostDeviceSaysToCheckTheCableAndConnectAgain) {
     sim.stop(SIGKILL);  // the cable is pulled
     QMessageBox* box = d.waitForBox();
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->text().toStdString().rfind("Cannot access COM 1.", 0), 0u);
-    const std::string detail = box->informativeText().toStdString();
-    EXPECT_EQ(detail.rfind(link + ": " + frmCom::kDisconnected, 0), 0u) << detail;
+    const std::string detail = box->text().toStdString();
+    EXPECT_EQ(detail.rfind("Cannot access COM 1.\n\n" + link + ": " + frmCom::kDisconnected, 0), 0u)
+        << detail;
     EXPECT_NE(detail.find("Check the cable and its USB adapter, then press Connect again."),
               std::string::npos)
         << detail;

@@ -9,6 +9,8 @@
 
 #include "DesktopBench.h"
 #include "TestScreens.h"
+#include "clone/MemoryTraceStore.h"
+#include "memory/BackupFile.h"
 #include "shell/PrivateProfile.h"
 
 namespace calvex {
@@ -225,6 +227,30 @@ TEST(MainWindowClose, ClosingTheWindowClosesThePortAndSavesTheSettings) {
     EXPECT_EQ(FindPrivateProfileString("OPTION", "ComPort", d.settingsFile()).value_or("-"), "2");
     EXPECT_EQ(FindPrivateProfileString("OPTION", "ComAutoRelease", d.settingsFile()).value_or("-"),
               "0");
+}
+
+// Recording is never silent, and a trace is found by the serial of the radio it recorded.
+TEST(MainWindowTrace, RecordingIsShownAndTheFileNamesTheRadiosSerial) {
+    Desktop d;
+    testing::MemoryTraceStore traces;
+    d.core.trace.UseStore(traces);
+    d.core.RecordWireTrace(false);
+    ASSERT_NO_FATAL_FAILURE(d.start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.ticks > 2; }, 5000));
+    EXPECT_FALSE(d.window.traceLabel()->isVisible());
+
+    ClickInMenu(d.window.traceAction());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.window.traceLabel()->isVisible(); }, 5000));
+    EXPECT_EQ(d.window.traceLabel()->text().toStdString(), "Recording wire trace");
+    ASSERT_NO_FATAL_FAILURE(d.connect());
+    d.core.trace.flush();
+    const std::string key = BackupIdentity::FromAnswer(d.core.seq.ansInfo()).key();
+    ASSERT_FALSE(key.empty());
+    EXPECT_NE(d.core.trace.currentFile().find("Z-" + key + ".trace"), std::string::npos)
+        << d.core.trace.currentFile();
+
+    ClickInMenu(d.window.traceAction());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.window.traceLabel()->isVisible(); }, 5000));
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ TEST(DesktopMessageBox, TicksRunBehindAnOpenCloneErrorBox) {
         [&] { return d.box.openBox() != nullptr && d.box.openBox()->isVisible(); }, 5000));
     QMessageBox* open = d.box.openBox();
     EXPECT_EQ(open->text().toStdString().rfind("Cannot access COM 1.", 0), 0u);
-    EXPECT_TRUE(open->informativeText().contains(QStringLiteral("No such file or directory")));
+    EXPECT_TRUE(open->text().contains(QStringLiteral("No such file or directory")));
 
     const int ticksAtOpen = d.ticks;
     ASSERT_TRUE(QTest::qWaitFor([&] { return d.ticks >= ticksAtOpen + 4; }, 5000));
@@ -56,6 +56,33 @@ TEST(DesktopMessageBox, OneBoxAtATimeAndTheSameTextOnlyOnce) {
     EXPECT_EQ(box.waiting(), 0u);
     box.openBox()->accept();
     ASSERT_TRUE(QTest::qWaitFor([&] { return box.openBox() == nullptr; }, 5000));
+}
+
+// The port's own cause and its fix come before the general checklist, and the message is still
+// told apart from a repeat of it.
+TEST(DesktopMessageBox, AKnownCauseIsReadBeforeTheChecklist) {
+    QtMessageBox box;
+    box.blocking(false);
+    const std::string text =
+        "Cannot access COM 1.\r\n\r\nCheck the following:\r\n- The COM port settings.";
+    const std::string cause = "/dev/ttyUSB0: Permission denied\n\nJoin group dialout.";
+    box.critical(text, "Calvex ADJ Rev.1.0", cause);
+    QMessageBox* open = box.openBox();
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->text().toStdString(), "Cannot access COM 1.\n\n" + cause);
+    EXPECT_EQ(open->informativeText().toStdString(),
+              "Check the following:\n- The COM port settings.");
+    box.critical(text, "Calvex ADJ Rev.1.0", cause);
+    EXPECT_EQ(box.waiting(), 0u) << "the same message is not shown twice";
+
+    // Without a cause, the message reads as it is.
+    open->accept();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box.openBox() == nullptr; }, 5000));
+    box.critical(text, "Calvex ADJ Rev.1.0", "");
+    ASSERT_NE(box.openBox(), nullptr);
+    EXPECT_EQ(box.openBox()->text().toStdString(),
+              "Cannot access COM 1.\n\nCheck the following:\n- The COM port settings.");
+    box.openBox()->accept();
 }
 
 // A folder's name in UTF-8 reads as the file manager shows it; bytes that are not UTF-8 read as

@@ -90,6 +90,8 @@ TEST(SerialDevicesDialog, WritesTheOnePortsEntryAndKeepsEveryOtherLine) {
     SerialDevicesDialog* dialog = Open(d);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->portChooser()->currentText().toStdString(), "COM 2") << "the port in use";
+    EXPECT_EQ(dialog->mappingLabel()->text().toStdString(), "COM 2 opens /dev/ttyUSB1.")
+        << "nothing has changed yet";
 
     struct Case {
         int row;
@@ -110,6 +112,8 @@ TEST(SerialDevicesDialog, WritesTheOnePortsEntryAndKeepsEveryOtherLine) {
         }
         EXPECT_EQ(TempDir::read(d.settingsFile()), expected);
         EXPECT_EQ(d.core.profMain.ComPortDevice(c.port), c.after.substr(5));
+        EXPECT_EQ(dialog->mappingLabel()->text().toStdString(),
+                  "COM " + std::to_string(c.port) + " now opens " + c.after.substr(5) + ".");
     }
     dialog->close();
 }

@@ -138,4 +138,103 @@ TEST(WindowFit, TheWindowsTheMenusOpenLieOnTheScreenBesideTheConsole) {
 }
 
 }  // namespace
+// Bench reading: the console's text grows a step at a time for as long as the screen lets the
+// whole window, every console line in it, be seen; normal size and smaller come back.
+TEST(WindowFit, TheConsoleZoomsWhileTheWholeWindowFitsTheScreen) {
+    for (const testing::ScaledScreen& s : testing::kSmallScreens) {
+        SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height) + " at " +
+                     std::to_string(s.dpi) + " dpi");
+        testing::Desktop d;
+        // The largest zoom, kept from a larger screen: shown as large as this one holds.
+        d.core.ConsoleZoom(CalvexCore::kZoomMost);
+        d.window.move(s.x + 20, 20);
+        ASSERT_NO_FATAL_FAILURE(d.start());
+        ASSERT_NO_FATAL_FAILURE(d.connect());
+        const QRect room = d.window.screen()->availableGeometry();
+        EXPECT_LT(d.window.zoomShown(), CalvexCore::kZoomMost);
+        EXPECT_EQ(d.core.ConsoleZoom(), CalvexCore::kZoomMost) << "kept for a larger screen";
+        EXPECT_TRUE(room.contains(d.window.frameGeometry()))
+            << d.window.frameGeometry().width() << "x" << d.window.frameGeometry().height();
+        ExpectNothingCovered(d.window);
+
+        d.window.zoomNormalAction()->trigger();
+        const auto size = [&] { return d.window.consoleList()->font().pointSizeF(); };
+        const qreal normal = size();
+        d.window.zoomInAction()->trigger();
+        EXPECT_GT(size(), normal);
+        for (int press = 0; press < 20 && d.window.zoomInAction()->isEnabled(); ++press)
+            d.window.zoomInAction()->trigger();
+        QTest::qWait(20);
+        EXPECT_FALSE(d.window.zoomInAction()->isEnabled());
+        EXPECT_TRUE(room.contains(d.window.frameGeometry()))
+            << d.window.frameGeometry().width() << "x" << d.window.frameGeometry().height();
+        ExpectNothingCovered(d.window);
+
+        d.window.zoomNormalAction()->trigger();
+        EXPECT_EQ(size(), normal);
+        d.window.zoomOutAction()->trigger();
+        EXPECT_LT(size(), normal);
+    }
+}
+
+// The next start finds the console's zoom and each window where the technician left them; a
+// window whose place now lies over the console opens beside it instead.
+TEST(WindowFit, TheZoomAndEachWindowsPlaceAreKeptForTheNextStart) {
+    const testing::ScaledScreen& s = testing::kSmallScreens[0];
+    std::string settings;
+    QRect mainAt, constantsAt;
+    {
+        testing::Desktop d;
+        d.window.move(s.x + 20, 20);
+        ASSERT_NO_FATAL_FAILURE(d.start());
+        d.window.zoomInAction()->trigger();
+        d.window.zoomInAction()->trigger();
+        d.window.move(s.x + 60, 40);
+        d.window.constantsAction()->trigger();
+        QWidget* constants = d.window.constantsWindow();
+        ASSERT_NE(constants, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(constants));
+        constants->move(s.x + 700, 200);
+        QTest::qWait(20);
+        mainAt = d.window.geometry();
+        constantsAt = constants->geometry();
+        // The constants window is still open: it closes with the program, its place kept.
+        d.window.close();
+        settings = testing::TempDir::read(d.settingsFile());
+    }
+    {
+        testing::Desktop d;
+        testing::TempDir::write(d.settingsFile(), settings);
+        d.core.LoadProfile();
+        d.window.move(s.x + 20, 20);
+        ASSERT_NO_FATAL_FAILURE(d.start());
+        EXPECT_EQ(d.window.geometry(), mainAt);
+        EXPECT_EQ(d.core.ConsoleZoom(), 2);
+        d.window.constantsAction()->trigger();
+        QWidget* constants = d.window.constantsWindow();
+        ASSERT_NE(constants, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(constants));
+        EXPECT_EQ(constants->geometry(), constantsAt);
+
+        // Kept over where the console stands now.
+        ASSERT_NO_FATAL_FAILURE(d.connect());
+        const QRect console(d.window.consoleList()->mapToGlobal(QPoint(0, 0)),
+                            d.window.consoleList()->size());
+        // Wholly on the screen, over the console.
+        const QRect room = d.window.screen()->availableGeometry();
+        constants->move(console.left(), room.top() + 10);
+        constants->close();
+        QTest::qWait(20);
+        d.window.constantsAction()->trigger();
+        constants = d.window.constantsWindow();
+        ASSERT_NE(constants, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(constants));
+        QTest::qWait(20);
+        ASSERT_TRUE(
+            room.contains(QRect(QPoint(console.left(), room.top() + 10), constantsAt.size())));
+        EXPECT_FALSE(constants->frameGeometry().intersects(console));
+        EXPECT_EQ(constants->size(), constantsAt.size()) << "at the size it was left";
+    }
+}
+
 }  // namespace calvex

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "clone/MemoryTraceStore.h"
+#include "memory/BackupFile.h"
 #include "rig/FlowBench.h"
 #include "rig/VelkaCommands.h"
 
@@ -38,7 +39,10 @@ TEST(WireTraceFlow, TheTraceOfAConnectDecodesToTheFramesTheRadioHeard) {
 
     ASSERT_EQ(store.files.size(), 1u);
     const std::string& text = store.files.begin()->second;
-    EXPECT_TRUE(store.files.begin()->first.ends_with("-2601-0100.trace"));
+    // Named by the radio's model and serial.
+    const std::string radio = BackupIdentity::FromAnswer(b.core.seq.ansInfo()).key();
+    EXPECT_TRUE(store.files.begin()->first.ends_with("Z-" + radio + ".trace"))
+        << store.files.begin()->first;
     // The decoded lines that follow a TX line are the frames sent.
     std::vector<std::string> sent;
     std::istringstream lines(text);

@@ -99,6 +99,12 @@ int main(int argc, char** argv) {
     frmMain window;
     realBox.parent(&window);
     window.messageLog(&box);
+    // The window's own start-up questions (Const.ini) close as the message box does.
+    onStop = [&stopRequested, &realBox, &window] {
+        stopRequested = true;
+        realBox.dismiss();
+        window.DismissStartupDialog();
+    };
     CalvexCore* core = nullptr;
     QtSerialControl port([&core](int16_t n) {
         return core != nullptr ? core->profMain.ComPortDevice(n)

@@ -181,6 +181,10 @@ QString KeysText() {
         "  Enter, Esc            close the parameter dump (Disp para) while it is shown\n"
         "  Ctrl+P                File > Service report\n"
         "  Ctrl+Q                File > Exit\n"
+        "  Ctrl++ or Ctrl+=      View > Zoom in: the console's text larger, kept for the next\n"
+        "                        start (as large as the screen lets every line be seen)\n"
+        "  Ctrl+-                View > Zoom out\n"
+        "  Ctrl+0                View > Normal size\n"
         "  F1                    Help > User guide; in it, Ctrl+F finds, Enter or F3 finds\n"
         "                        the next place, Shift+Enter or Shift+F3 the one before\n"
         "  Alt+F, Alt+E, Alt+O, Alt+V, Alt+H   open the File, Edit, Option, View and Help menus\n");

@@ -23,9 +23,18 @@ QString Decoded(const std::string& text) {
 }  // namespace
 
 QMessageBox* QtMessageBox::Make(const Message& m) {
+    // A known cause (permission, a missing device) and its fix are read before the general
+    // checklist: the statement, the cause, then the list.
+    QString text = m.text;
+    QString detail = m.detail;
+    const QString list = QStringLiteral("\n\nCheck the following:");
+    if (const qsizetype at = text.indexOf(list); at >= 0 && !detail.isEmpty()) {
+        detail = text.mid(at + 2);
+        text = text.left(at) + QStringLiteral("\n\n") + m.detail;
+    }
     auto* box =
-        new QMessageBox(QMessageBox::Critical, m.title, m.text, QMessageBox::Ok, parent_.data());
-    if (!m.detail.isEmpty()) box->setInformativeText(m.detail);
+        new QMessageBox(QMessageBox::Critical, m.title, text, QMessageBox::Ok, parent_.data());
+    if (!detail.isEmpty()) box->setInformativeText(detail);
     // Messages name files and devices and quote what files hold: shown as written.
     ShowPlainText(*box);
     box->setWindowModality(Qt::ApplicationModal);
@@ -46,13 +55,14 @@ int16_t QtMessageBox::critical(const std::string& text, const std::string& title
         if (dismissed_) return kButtonOk;
         QMessageBox* box = Make(m);
         open_ = box;
+        openMessage_ = m;
         box->exec();
         delete box;
         return kButtonOk;
     }
     const auto same = [&m](const Message& o) { return o.text == m.text && o.detail == m.detail; };
-    if (open_ != nullptr && (same({open_->text(), {}, open_->informativeText()}) ||
-                             std::any_of(queue_.begin(), queue_.end(), same))) {
+    if (open_ != nullptr &&
+        (same(openMessage_) || std::any_of(queue_.begin(), queue_.end(), same))) {
         return kButtonOk;
     }
     queue_.push_back(m);
@@ -69,6 +79,7 @@ void QtMessageBox::dismiss() {
 void QtMessageBox::ShowNext() {
     if (queue_.empty()) return;
     QMessageBox* box = Make(queue_.front());
+    openMessage_ = queue_.front();
     queue_.pop_front();
     box->setAttribute(Qt::WA_DeleteOnClose);
     // The next message opens once this one is gone, from the event loop.

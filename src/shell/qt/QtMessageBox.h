@@ -42,6 +42,8 @@ class QtMessageBox final : public IMessageBox {
     bool blocking_ = true;
     bool dismissed_ = false;
     QPointer<QMessageBox> open_;
+    // What the open box was asked to show, for telling a repeat of it.
+    Message openMessage_;
     // Context of the queued opening of the next box: gone with this object.
     QObject context_;
     std::deque<Message> queue_;

@@ -125,11 +125,14 @@ void SerialDevicesDialog::Refresh() {
     ShowMapping();
 }
 
-void SerialDevicesDialog::ShowMapping() {
+void SerialDevicesDialog::ShowMapping(bool justAssigned) {
     if (mapping_ == nullptr || port_ == nullptr) return;
     const int16_t n = static_cast<int16_t>(port_->currentIndex() + 1);
+    // "now" only once the technician has changed it.
     QString text =
-        QStringLiteral("COM %1 now names %2.").arg(n).arg(q(deviceOf_ ? deviceOf_(n) : ""));
+        (justAssigned ? QStringLiteral("COM %1 now opens %2.") : QStringLiteral("COM %1 opens %2."))
+            .arg(n)
+            .arg(q(deviceOf_ ? deviceOf_(n) : ""));
     if (clsCmcProfileIO::ComPortFromEnvironment(n)) {
         text += QStringLiteral(" %1 is set in the environment and wins over the settings file.")
                     .arg(q(clsCmcProfileIO::ComPortVariable(n)));
@@ -159,7 +162,7 @@ void SerialDevicesDialog::Assign() {
     }
     const std::string after = deviceOf_ ? deviceOf_(n) : path;
     status_->setText(QStringLiteral("COM%1=%2 is written.").arg(n).arg(q(path)));
-    ShowMapping();
+    ShowMapping(true);
     emit assigned(n, q(before), q(after));
 }
 

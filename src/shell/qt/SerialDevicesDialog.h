@@ -37,6 +37,8 @@ class SerialDevicesDialog final : public QDialog {
     QPushButton* assignButton() const { return assign_; }
     QLabel* statusLabel() const { return status_; }
 
+    // What the chosen port opens.
+    QLabel* mappingLabel() const { return mapping_; }
     static constexpr int kPathColumn = 0;
 
   signals:
@@ -45,7 +47,7 @@ class SerialDevicesDialog final : public QDialog {
 
   private:
     void Assign();
-    void ShowMapping();
+    void ShowMapping(bool justAssigned = false);
     void UpdateButton();
 
     SerialDeviceSource source_;

@@ -17,8 +17,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOption>
 #include <QSysInfo>
 #include <QTimer>
 #include <QUrl>
@@ -156,6 +158,14 @@ void frmMain::BuildControls() {
     statusLine_->setTextFormat(Qt::PlainText);
     statusLine_->setAccessibleName(QStringLiteral("Status"));
     statusBar()->addWidget(statusLine_, 1);
+    // A trace holds a customer's channels and serial: recording is never silent.
+    lblTrace_ = new QLabel(QStringLiteral("Recording wire trace"), this);
+    lblTrace_->setTextFormat(Qt::PlainText);
+    lblTrace_->setToolTip(
+        QStringLiteral("Every byte on the line is written to a file in the traces folder "
+                       "(Option > Record wire trace turns it off)."));
+    statusBar()->addPermanentWidget(lblTrace_);
+    lblTrace_->hide();
 
     fra01_[0] = new QFrame(central_);
     fra01_[0]->setFrameShape(QFrame::StyledPanel);
@@ -278,6 +288,17 @@ void frmMain::BuildMenus() {
     mnuViewConstants_ = view->addAction(QStringLiteral("&Constants"));
     connect(mnuViewConstants_, &QAction::triggered, this, [this] { ShowConstants(); });
     view->addSeparator();
+    // Read from across the bench: the console's text grows with the technician's choice.
+    mnuViewZoomIn_ = view->addAction(QStringLiteral("Zoom &in"));
+    mnuViewZoomIn_->setShortcuts({QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    connect(mnuViewZoomIn_, &QAction::triggered, this, [this] { Zoom(+1); });
+    mnuViewZoomOut_ = view->addAction(QStringLiteral("Zoom &out"));
+    mnuViewZoomOut_->setShortcut(QKeySequence::ZoomOut);
+    connect(mnuViewZoomOut_, &QAction::triggered, this, [this] { Zoom(-1); });
+    mnuViewZoomNormal_ = view->addAction(QStringLiteral("&Normal size"));
+    mnuViewZoomNormal_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    connect(mnuViewZoomNormal_, &QAction::triggered, this, [this] { Zoom(0); });
+    view->addSeparator();
     mnuViewFound_ = view->addAction(QStringLiteral("&Found values"));
     mnuViewFound_->setCheckable(true);
     mnuViewFound_->setChecked(true);
@@ -298,16 +319,72 @@ void frmMain::BuildMenus() {
     connect(mnuHelpAbout_, &QAction::triggered, this, [this] { ShowAbout(); });
 }
 
-void frmMain::Present(QWidget& window) {
+namespace {
+
+// Where a window stands, as the settings keep it.
+std::string PlaceText(const QWidget& window) {
+    return window.saveGeometry().toHex().toStdString();
+}
+
+// Puts a window where it stood, at its size; false when there is nothing kept, or that place
+// now lies over keepClear (the console, on the desktop) or across a screen's edge: the window
+// keeps the size and is placed anew.
+bool RestorePlace(QWidget& window, const std::string& place, const QRect& keepClear = {}) {
+    if (place.empty()) return false;
+    const QByteArray geometry = QByteArray::fromHex(QByteArray::fromStdString(place));
+    if (!window.restoreGeometry(geometry)) return false;
+    const QScreen* screen = QGuiApplication::screenAt(window.geometry().center());
+    return screen != nullptr && screen->availableGeometry().contains(window.geometry()) &&
+           !window.geometry().intersects(keepClear);
+}
+
+// Keeps a window's place when it is hidden (closed), for the next time it opens.
+class PlaceKeeper final : public QObject {
+  public:
+    PlaceKeeper(QWidget& window, std::function<void(const std::string&)> keep)
+        : QObject(&window), keep_(std::move(keep)) {
+        window.installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide) {
+            if (auto* w = qobject_cast<QWidget*>(watched); w != nullptr && w->isWindow()) {
+                keep_(PlaceText(*w));
+            }
+        }
+        return false;
+    }
+
+  private:
+    std::function<void(const std::string&)> keep_;
+};
+
+}  // namespace
+
+void frmMain::Present(QWidget& window, const char* name) {
     // Placed once: where the technician moves it afterwards is left alone.
     const char* placed = "calvexPlaced";
+    const bool first = !window.property(placed).toBool();
+    const QRect console = lboConsole_->isVisible()
+                              ? QRect(lboConsole_->mapToGlobal(QPoint(0, 0)), lboConsole_->size())
+                              : QRect();
+    if (first && RestorePlace(window, core_->WindowPlace(name), console)) {
+        window.setProperty(placed, true);
+    }
+    if (first) {
+        // A window deleted with this one is hidden once more: by then neither is there to keep
+        // its place in.
+        new PlaceKeeper(window, [this, alive = std::weak_ptr<int>(keepsPlaces_),
+                                 key = std::string(name)](const std::string& place) {
+            if (!alive.expired() && core_ != nullptr) core_->WindowPlace(key, place);
+        });
+    }
     window.show();
     window.raise();
     window.activateWindow();
     if (!window.property(placed).toBool()) {
-        const QRect console(lboConsole_->mapToGlobal(QPoint(0, 0)) - frameGeometry().topLeft(),
-                            lboConsole_->size());
-        PlaceBesideOwner(window, *this, lboConsole_->isVisible() ? console : QRect());
+        PlaceBesideOwner(window, *this, console.translated(-frameGeometry().topLeft()));
         window.setProperty(placed, true);
     }
 }
@@ -319,7 +396,7 @@ void frmMain::ShowSweepCurves() {
         sweepWindow_->setAttribute(Qt::WA_DeleteOnClose);
     }
     sweepWindow_->refresh(core_->rig.RigVelkaProp_SweepCurves());
-    Present(*sweepWindow_);
+    Present(*sweepWindow_, "SweepCurves");
 }
 
 void frmMain::ShowReadingsChart() {
@@ -330,7 +407,7 @@ void frmMain::ShowReadingsChart() {
     }
     readingsChart_->refresh(core_->rig.RigVelkaProp_ReadingsHistory(),
                             core_->rig.RigVelkaProp_ClockMs());
-    Present(*readingsChart_);
+    Present(*readingsChart_, "ReadingsChart");
 }
 
 void frmMain::monitorAge(int16_t list, const std::string& text, bool stale) {
@@ -365,7 +442,7 @@ void frmMain::PlaceAgeLabel(std::size_t i) {
     label->setVisible(!label->text().isEmpty());
 }
 
-void frmMain::AskTechnician() {
+void frmMain::AskTechnician(std::function<void()> named) {
     if (core_ == nullptr) return;
     // Not modal: the tick and the radio go on while the name is typed.
     auto* ask = new QInputDialog(this);
@@ -373,9 +450,12 @@ void frmMain::AskTechnician() {
     ask->setWindowTitle(QStringLiteral("Technician"));
     ask->setLabelText(QStringLiteral("The name the service report gives:"));
     ask->setTextValue(QString::fromStdString(core_->Technician()));
-    connect(ask, &QInputDialog::textValueSelected, this, [this](const QString& name) {
-        Guard([&] { core_->Technician(name.trimmed().toStdString()); });
-    });
+    connect(ask, &QInputDialog::textValueSelected, this,
+            [this, named = std::move(named)](const QString& name) {
+                Guard([&] { core_->Technician(name.trimmed().toStdString()); });
+                if (named && !core_->Technician().empty()) named();
+            });
+    technicianDialog_ = ask;
     ask->open();
 }
 
@@ -443,7 +523,7 @@ void frmMain::ShowReport() {
         new VisitsDialog(underWay ? QString::fromStdString(core_->ConnectedRadioName()) : QString(),
                          underWay, std::move(earlier), std::move(actions), this);
     visitsDialog_->setAttribute(Qt::WA_DeleteOnClose);
-    Present(*visitsDialog_);
+    Present(*visitsDialog_, "Visits");
 }
 
 void frmMain::ShowReport(ServiceReport report) {
@@ -458,7 +538,7 @@ void frmMain::ShowReport(ServiceReport report) {
         },
         this);
     report_->setAttribute(Qt::WA_DeleteOnClose);
-    Present(*report_);
+    Present(*report_, "Report");
 }
 
 void frmMain::ShowUserGuide() {
@@ -466,15 +546,45 @@ void frmMain::ShowUserGuide() {
         guide_ = new UserGuideWindow(this);
         guide_->setAttribute(Qt::WA_DeleteOnClose);
     }
-    Present(*guide_);
+    Present(*guide_, "Guide");
+}
+
+void frmMain::Zoom(int step) {
+    if (core_ == nullptr) return;
+    // From the size shown, which a small screen may hold below the one kept.
+    core_->ConsoleZoom(step == 0 ? int16_t{0} : static_cast<int16_t>(zoomShown_ + step));
+    ApplyZoom();
+}
+
+void frmMain::ApplyZoom() {
+    KeepMinimumSize();
+    // A window grown by the zoom stays wholly on its screen.
+    if (isVisible()) {
+        const QRect room = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 720);
+        const QRect frame = frameGeometry();
+        move(std::clamp(frame.left(), room.left(),
+                        std::max(room.left(), room.right() + 1 - frame.width())),
+             std::clamp(frame.top(), room.top(),
+                        std::max(room.top(), room.bottom() + 1 - frame.height())));
+    }
+    Guard([&] { core_->rig.RigOpFunc_FormLayout(); });
 }
 
 void frmMain::RunStartupDialog(QDialog& dialog) {
+    // Once dismissed, no further start-up question is asked.
+    if (startupDismissed_) return;
+    startupDialog_ = &dialog;
     if (startupDialogRunner_) {
         startupDialogRunner_(dialog);
     } else {
         dialog.exec();
     }
+    startupDialog_ = nullptr;
+}
+
+void frmMain::DismissStartupDialog() {
+    startupDismissed_ = true;
+    if (startupDialog_ != nullptr) startupDialog_->reject();
 }
 
 void frmMain::OpenFolder(const QString& folder) {
@@ -598,7 +708,7 @@ void frmMain::ShowConstants() {
                                          shown, this);
         constants_->setAttribute(Qt::WA_DeleteOnClose);
     }
-    Present(*constants_);
+    Present(*constants_, "Constants");
 }
 
 void frmMain::ShowKeys() {
@@ -614,7 +724,7 @@ void frmMain::ShowKeys() {
         layout->addWidget(text);
         keys_->resize(760, 340);
     }
-    Present(*keys_);
+    Present(*keys_, "Keys");
 }
 
 std::vector<NamedFolder> frmMain::ProgramFolders() const {
@@ -646,7 +756,7 @@ void frmMain::ShowAbout() {
             this);
         about_->setAttribute(Qt::WA_DeleteOnClose);
     }
-    Present(*about_);
+    Present(*about_, "About");
 }
 
 std::string frmMain::DiagnosticsText() const {
@@ -768,7 +878,7 @@ void frmMain::ShowSerialDevices() {
     } else {
         serialDevices_->choosePort(core_->ComPortNo());
     }
-    Present(*serialDevices_);
+    Present(*serialDevices_, "SerialDevices");
 }
 
 void frmMain::SaveImageAs() {
@@ -831,7 +941,7 @@ void frmMain::ShowBackups(BackupsDialog::Mode mode) {
     } else {
         backupsDialog_->Refresh();
     }
-    Present(*backupsDialog_);
+    Present(*backupsDialog_, "Backups");
 }
 
 void frmMain::NoticeShown(const Notice& notice) {
@@ -873,6 +983,10 @@ bool frmMain::Form_Load() {
         core_->rig.RigOpFunc_FormResource();
         core_->rig.RigOpFunc_FormLayout();
     });
+    ApplyZoom();
+    // Where the technician left it, unless that is off this desktop now.
+    const QRect firstPlace = geometry();
+    if (!RestorePlace(*this, core_->WindowPlace("Main"))) setGeometry(firstPlace);
     return true;
 }
 
@@ -932,9 +1046,15 @@ void frmMain::task() {
         mnuOptionSelAutoRelease_[i]->setChecked(core_->ComAutoRelease() == static_cast<int16_t>(i));
     }
     mnuOptTrace_->setChecked(core_->RecordWireTrace());
+    if (lblTrace_->isVisibleTo(this) != core_->RecordWireTrace()) {
+        lblTrace_->setVisible(core_->RecordWireTrace());
+    }
     mnuOptLive_->setChecked(core_->LiveReadings());
     mnuViewFound_->setChecked(core_->ShowFoundValues());
     ShowRadioAndChanges();
+    // The menu bar and the status line grow with what they show (a status text, a larger
+    // font on a scaled screen): the console's room is measured again.
+    if (BarsHeight() != barsAtLayout_) Guard([&] { core_->rig.RigOpFunc_FormLayout(); });
     // The status line follows a procedure step by step; a text from the core, shown plain.
     const QString status = QString::fromStdString(core_->StatusLine());
     if (statusLine_->text() != status) {
@@ -1099,7 +1219,13 @@ double frmMain::ConsoleNeeded() const {
     const int rows = lboConsole_->count();
     if (rows == 0) return 0;
     // Room for a scroll bar across too: the channel line is wider than a narrow console.
-    const int across = lboConsole_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    // The bar's measure on this screen: the style scales it by the dpi its option carries.
+    const QScrollBar* bar = lboConsole_->horizontalScrollBar();
+    QStyleOption option;
+    option.initFrom(bar);
+    const int across =
+        std::max({bar->style()->pixelMetric(QStyle::PM_ScrollBarExtent, &option, bar),
+                  bar->sizeHint().height(), bar->isVisible() ? bar->height() : 0});
     return twips(rows * lboConsole_->sizeHintForRow(0) + 2 * lboConsole_->frameWidth() + across +
                  4);
 }
@@ -1109,12 +1235,47 @@ int frmMain::BarsHeight() const {
     return menu + (statusBar()->isHidden() ? 0 : statusBar()->sizeHint().height());
 }
 
-void frmMain::KeepMinimumSize() {
+QSize frmMain::LeastSize() const {
     // The widest port label ("COM 10: CLOSE") and the console with every line.
     const int label = lblComBusy_->fontMetrics().horizontalAdvance(QStringLiteral("COM 10: CLOSE"));
     const TwipSize least = MinimumClientSize(twips(label), ConsoleNeeded());
-    const int menu = BarsHeight();
-    const QSize size(px(least.width), px(least.height) + menu);
+    return {px(least.width), px(least.height) + BarsHeight()};
+}
+
+void frmMain::SetConsoleZoom(int steps) {
+    // Steps of about a sixth, so that each one is seen.
+    const QFont font = monospace(9 * std::pow(1.15, steps));
+    if (lboConsole_->font() != font) lboConsole_->setFont(font);
+}
+
+bool frmMain::FitsScreen(QSize least) const {
+    const QRect room = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 720);
+    const QSize frame = FrameAllowance();
+    return least.width() + frame.width() <= room.width() &&
+           least.height() + frame.height() <= room.height();
+}
+
+void frmMain::KeepMinimumSize() {
+    // A console larger than this screen holds (a zoom kept from a larger screen, or lines
+    // filled at Connect) is shown smaller until the window fits; the zoom kept is left as it is.
+    zoomShown_ = core_ != nullptr ? core_->ConsoleZoom() : 0;
+    SetConsoleZoom(zoomShown_);
+    QSize size = LeastSize();
+    while (zoomShown_ > 0 && !FitsScreen(size)) {
+        SetConsoleZoom(--zoomShown_);
+        size = LeastSize();
+    }
+    if (mnuViewZoomIn_ != nullptr) {
+        bool larger = zoomShown_ < CalvexCore::kZoomMost;
+        if (larger) {
+            SetConsoleZoom(zoomShown_ + 1);
+            larger = FitsScreen(LeastSize());
+            SetConsoleZoom(zoomShown_);
+        }
+        mnuViewZoomIn_->setEnabled(larger);
+        mnuViewZoomOut_->setEnabled(zoomShown_ > CalvexCore::kZoomLeast);
+    }
+    barsAtLayout_ = BarsHeight();
     if (minimumSize() != size) setMinimumSize(size);
 }
 
@@ -1180,6 +1341,11 @@ void frmMain::closeEvent(QCloseEvent* event) {
     }
     if (!closed_) {
         closed_ = true;
+        // Each window's place is kept as it closes; those still open close first.
+        if (core_ != nullptr) core_->WindowPlace("Main", PlaceText(*this));
+        for (QWidget* w : findChildren<QWidget*>()) {
+            if (w->isWindow() && w->isVisible()) w->hide();
+        }
         // Close the port and save the settings; the operation under way is not finished.
         Guard([&] {
             core_->com.AllOver();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
@@ -62,6 +63,9 @@ class frmMain final : public QMainWindow, public IRigWindow {
     // closed: exec() unless a test says.
     using DialogRunner = std::function<void(QDialog&)>;
     void startupDialogRunner(DialogRunner run) { startupDialogRunner_ = std::move(run); }
+    // A termination signal during the start-up: the question on screen closes as by its
+    // safe answer (the program then ends), and no other is asked.
+    void DismissStartupDialog();
     // The text Help > Save diagnostics writes.
     std::string DiagnosticsText() const;
     // Reads the constants file, sets the captions and lays the window out. False when the
@@ -112,6 +116,12 @@ class frmMain final : public QMainWindow, public IRigWindow {
     QAction* sweepAction() const { return mnuViewSweep_; }
     QAction* readingsChartAction() const { return mnuViewReadings_; }
     QAction* constantsAction() const { return mnuViewConstants_; }
+    QAction* zoomInAction() const { return mnuViewZoomIn_; }
+    QAction* zoomOutAction() const { return mnuViewZoomOut_; }
+    QAction* zoomNormalAction() const { return mnuViewZoomNormal_; }
+    int zoomShown() const { return zoomShown_; }
+    QLabel* traceLabel() const { return lblTrace_; }
+    QInputDialog* technicianDialog() const { return technicianDialog_.data(); }
     ConstantsWindow* constantsWindow() const { return constants_.data(); }
     SweepWindow* sweepWindow() const { return sweepWindow_.data(); }
     ReadingsChart* readingsChart() const { return readingsChart_.data(); }
@@ -175,6 +185,9 @@ class frmMain final : public QMainWindow, public IRigWindow {
     void AskPutBackEveryItem();
     void ShowUserGuide();
     void ShowConstants();
+    // View > Zoom: the console's text a step larger (+1), smaller (-1) or normal (0), kept.
+    void Zoom(int step);
+    void ApplyZoom();
     // The start-up's words on Const.ini: why it could not be read (the program then ends), or
     // its lines that are not wholly a number, asking whether to go on (true) with them.
     void TellConstantsMissing();
@@ -184,12 +197,15 @@ class frmMain final : public QMainWindow, public IRigWindow {
     void AddOpenConstantsFolder(QMessageBox& box);
     void RunStartupDialog(QDialog& dialog);
     void OpenFolder(const QString& folder);
-    void AskTechnician();
+    // Option > Technician: asks the name the report gives, without stopping the tick; named
+    // runs once a name is given.
+    void AskTechnician(std::function<void()> named = {});
     void ShowReport();
     void ShowReport(ServiceReport report);
     ServiceVisit VisitFacts() const;
-    // Shows a window of the program in front; the first time, wholly on this window's screen.
-    void Present(QWidget& window);
+    // Shows a window of the program in front. The first time where the window of that name
+    // stood when last closed, else beside this window, clear of the console; wholly on a screen.
+    void Present(QWidget& window, const char* name);
     void ShowSweepCurves();
     void ShowReadingsChart();
     void PlaceAgeLabel(std::size_t i);
@@ -203,6 +219,10 @@ class frmMain final : public QMainWindow, public IRigWindow {
     double ConsoleNeeded() const;
     // No control covers another, and the console shows every line, at any allowed size.
     void KeepMinimumSize();
+    // The least size at the console's font now; whether a size fits this window's screen.
+    QSize LeastSize() const;
+    bool FitsScreen(QSize least) const;
+    void SetConsoleZoom(int steps);
     // The menu bar's and the status line's height together.
     int BarsHeight() const;
     int px(double twips) const;
@@ -275,6 +295,20 @@ class frmMain final : public QMainWindow, public IRigWindow {
     QPointer<UserGuideWindow> guide_;
     QPointer<ConstantsWindow> constants_;
     QAction* mnuViewConstants_ = nullptr;
+    QAction* mnuViewZoomIn_ = nullptr;
+    QAction* mnuViewZoomOut_ = nullptr;
+    QAction* mnuViewZoomNormal_ = nullptr;
+    QLabel* lblTrace_ = nullptr;
+    QPointer<QInputDialog> technicianDialog_;
+    bool technicianAsked_ = false;
+    QPointer<QDialog> startupDialog_;
+    bool startupDismissed_ = false;
+    // Gone as this window goes, before the windows it owns are deleted (see Present).
+    std::shared_ptr<int> keepsPlaces_ = std::make_shared<int>(0);
+    // The console's zoom as shown: the one kept, or less where the screen holds no more.
+    int zoomShown_ = 0;
+    // The bars' height the last layout allowed for.
+    int barsAtLayout_ = 0;
     DialogRunner startupDialogRunner_;
     QPointer<QDialog> keys_;
     QPointer<AboutDialog> about_;
