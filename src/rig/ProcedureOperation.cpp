@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "memory/VelkaMemory.h"
+#include "rig/LiveReadings.h"
 #include "rig/TxfTable.h"
 #include "rig/VelkaItems.h"
 
@@ -61,6 +63,7 @@ bool TxfOperation::Step(Host& host) {
             area_ = d;
             if (next_ && secondPhase_) {
                 secondValue_ = v;
+                temperatureRaw_ = host.Monitor(kTemperatureRow);
                 const TxfComputed computed = ComputeTxfTable(
                     firstValue_, secondValue_, host.TxfCoefs(), host.Monitor(kTemperatureRow));
                 table_ = computed.table;
@@ -114,9 +117,17 @@ bool TxfOperation::Step(Host& host) {
 }
 
 std::string TxfOperation::Values() const {
+    // The temperature the table was computed at, as the [A/D] list shows it.
+    std::string temperature;
+    if (const auto celsius = ReadingValue(kMonitorRows[kTemperatureRow], temperatureRaw_)) {
+        char text[32];
+        std::snprintf(text, sizeof text, " (TEMPS %.1f %s)", *celsius,
+                      ReadingUnit(kMonitorRows[kTemperatureRow].scale));
+        temperature = text;
+    }
     return "setting " + std::to_string(firstValue_) + " at the channel frequency, " +
            std::to_string(secondValue_) + " 10 ppm above, temperature area " +
-           std::to_string(area_) + ", table written";
+           std::to_string(area_) + temperature + ", table written";
 }
 
 namespace {

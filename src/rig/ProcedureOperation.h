@@ -152,6 +152,7 @@ class TxfOperation final : public SteppedProcedure<TxfState> {
     bool writeAll_ = false;
     int16_t firstValue_ = 0;
     int16_t secondValue_ = 0;
+    int16_t temperatureRaw_ = 0;
     std::array<float, 45> table_{};
     int16_t offset_ = 0;
     int16_t area_ = 0;

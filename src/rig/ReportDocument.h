@@ -60,6 +60,9 @@ using ReportBlock = std::variant<ReportHeading, ReportLines, ReportTable, Report
 struct ReportDocument {
     std::string title;
     std::vector<ReportBlock> blocks;
+    // What heads each printed page (the radio and the date); the screen and the text files
+    // have the title.
+    std::string pageHeader;
 };
 
 // The document as plain text: the title, then every block, a blank line before each heading;

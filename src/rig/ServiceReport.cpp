@@ -1,5 +1,6 @@
 #include "rig/ServiceReport.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace calvex {
@@ -35,6 +36,8 @@ ServiceReport BuildServiceReport(const ServiceVisit& v) {
     ServiceReport r;
     r.title = "Service report: " + RadioName(v.model, v.sub, v.serial);
     r.fileStem = "service-report-" + v.serial;
+    r.pageHeader = RadioName(v.model, v.sub, v.serial) + ", " +
+                   (v.journal.empty() ? v.time : "visit of " + v.begun);
     if (!v.journal.empty()) {
         r.header = {"Visit: " + v.begun + " to " + v.lastEvent, "Journal: " + v.journal,
                     "Report made: " + v.time +
@@ -83,16 +86,21 @@ ServiceReport BuildServiceReport(const ServiceVisit& v) {
         if (curve.all) summary += " (BPF ALL)";
         r.sweeps.push_back({f == 0 ? "BPF T1" : "BPF T2", summary, curve});
     }
-    for (const auto& line : v.readings)
-        r.readings.push_back(line);
+    r.readings = v.readings;
     if (!v.readingsTime.empty()) r.readings.insert(r.readings.begin(), "Read " + v.readingsTime);
+    r.readingsFound = v.readingsFound;
+    if (!v.readingsFound.empty() && !v.readingsFoundTime.empty())
+        r.readingsFound.insert(r.readingsFound.begin(), "Read " + v.readingsFoundTime);
+    for (const auto& line : v.procedures) {
+        if (line.find(" TXF finished") != std::string::npos) r.txfRuns.push_back(line);
+    }
     r.backups = v.backups;
     r.procedures = v.procedures;
     return r;
 }
 
 ReportDocument BuildReportDocument(const ServiceReport& r) {
-    ReportDocument d{r.title, {}};
+    ReportDocument d{r.title, {}, r.pageHeader};
     const auto heading = [&d](std::string text) {
         d.blocks.emplace_back(ReportHeading{std::move(text)});
     };
@@ -122,7 +130,10 @@ ReportDocument BuildReportDocument(const ServiceReport& r) {
     d.blocks.emplace_back(std::move(items));
 
     heading("TXF table");
-    lines(ReportLineStyle::Bullets, r.txf, "unchanged");
+    // Each run's settings and temperature, then the areas it wrote.
+    std::vector<std::string> txf = r.txfRuns;
+    txf.insert(txf.end(), r.txf.begin(), r.txf.end());
+    lines(ReportLineStyle::Bullets, txf, "unchanged");
 
     heading("Procedures and restores");
     lines(ReportLineStyle::Bullets, r.procedures, r.fromBackups ? notKept : "none in this visit");
@@ -137,8 +148,26 @@ ReportDocument BuildReportDocument(const ServiceReport& r) {
         d.blocks.emplace_back(ReportLines{ReportLineStyle::Bullets, r.otherChanges});
     }
 
-    heading("Readings at the end");
-    lines(ReportLineStyle::Fixed, r.readings, r.fromBackups ? notKept : "not read");
+    if (r.readingsFound.empty()) {
+        heading("Readings at the end");
+        lines(ReportLineStyle::Fixed, r.readings, r.fromBackups ? notKept : "not read");
+    } else {
+        // Side by side, row by row, so that a reading that moved is seen at a glance.
+        heading("Readings at Connect and at the end");
+        std::size_t width = std::string("At Connect").size();
+        for (const auto& row : r.readingsFound)
+            width = std::max(width, row.size());
+        const auto pair = [width](const std::string& left, const std::string& right) {
+            return left + std::string(width - left.size() + 3, ' ') + right;
+        };
+        std::vector<std::string> rows{pair("At Connect", "At the end")};
+        const std::size_t n = std::max(r.readingsFound.size(), r.readings.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            rows.push_back(pair(i < r.readingsFound.size() ? r.readingsFound[i] : std::string(),
+                                i < r.readings.size() ? r.readings[i] : std::string()));
+        }
+        d.blocks.emplace_back(ReportLines{ReportLineStyle::Fixed, std::move(rows)});
+    }
 
     heading(r.fromBackups ? "Backups the report is made from" : "Backups made in this visit");
     lines(ReportLineStyle::Bullets, r.backups, "none");

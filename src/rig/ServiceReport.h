@@ -33,6 +33,9 @@ struct ServiceVisit {
     SweepCurves sweeps;
     std::vector<std::string> readings;  // the twelve rows as the lists show them
     std::string readingsTime;
+    // The same, as first read in the visit (at its first Connect); empty when not known.
+    std::vector<std::string> readingsFound;
+    std::string readingsFoundTime;
     std::vector<std::string> backups;  // file names made in this visit
     // The procedures and restores of the visit, in order: "09:12:40 UTC TXF finished: ...".
     std::vector<std::string> procedures;
@@ -58,7 +61,10 @@ struct ReportSweep {
 };
 
 struct ServiceReport {
-    std::string title;                // "Service report: Velka 2601/0100, serial 12345678"
+    std::string title;  // "Service report: Velka 2601/0100, serial 12345678"
+    // Atop every printed page: the radio and the report's date, "Velka 2601/0100, serial
+    // 12345678, 2026-12-10 23:40 (22:40 UTC)".
+    std::string pageHeader;
     std::string fileStem;             // "service-report-12345678": a saved report's name begins so
     std::vector<std::string> header;  // date, technician, constants
     std::vector<ReportItem> items;    // changed ones first, each group in table order
@@ -67,6 +73,10 @@ struct ServiceReport {
     std::vector<ReportSweep> sweeps;
     std::vector<std::string> otherChanges;  // differing parts no item shows
     std::vector<std::string> readings;
+    // The readings as first read in the visit, "Read <time>" first; empty when not known.
+    std::vector<std::string> readingsFound;
+    // The TXF runs of the visit: settings, temperature area and reading, the table written.
+    std::vector<std::string> txfRuns;
     std::vector<std::string> backups;
     // Of an earlier visit, made from two of its backups, which keep no procedures or readings.
     bool fromBackups = false;

@@ -472,6 +472,9 @@ ServiceReport CalvexCore::ReportOfVisit(ServiceVisit facts) const {
         facts.procedures = visit->record.procedures;
         facts.procedures.insert(facts.procedures.end(), visit->record.restores.begin(),
                                 visit->record.restores.end());
+        facts.readingsFound = visit->record.firstReadings;
+        if (facts.readingsFoundTime.empty() && !facts.readingsFound.empty())
+            facts.readingsFoundTime = UtcIsoTime(visit->record.firstReadingsAt);
     }
     return BuildServiceReport(facts);
 }
@@ -491,6 +494,9 @@ ServiceReport CalvexCore::ReportOfJournal(ServiceVisit facts, const VisitRecord&
     facts.readings = record.lastReadings;
     facts.readingsTime =
         record.lastReadings.empty() ? std::string() : UtcIsoTime(record.lastReadingsAt);
+    facts.readingsFound = record.firstReadings;
+    facts.readingsFoundTime =
+        record.firstReadings.empty() ? std::string() : UtcIsoTime(record.firstReadingsAt);
     facts.backups = record.backups;
     facts.procedures = record.procedures;
     facts.procedures.insert(facts.procedures.end(), record.restores.begin(), record.restores.end());

@@ -2,6 +2,8 @@
 // pdftotext) and the CSV.
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
+#include <QInputDialog>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
@@ -15,6 +17,7 @@
 #include <QTextFragment>
 #include <QTextImageFormat>
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <variant>
 
@@ -145,6 +148,96 @@ TEST(ServiceReportWindow, ThePreviewThePdfAndTheCsvNameWhatChanged) {
 
 namespace calvex {
 namespace {
+
+// A report over several pages: every page says whose report it is, when, and which page of how
+// many it is.
+TEST(ServiceReportWindow, EveryPrintedPageNamesTheRadioTheDateAndItsNumber) {
+    ServiceReport long_ = testing::FullReport();
+    long_.pageHeader = "Velka 2601/0100, serial 12345678, 2026-12-10 23:40 (22:40 UTC)";
+    for (int i = 0; i < 90; ++i)
+        long_.items.push_back({"Item " + std::to_string(i), "1", "1", false});
+    const ReportWindow window(long_, {});
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const QString path = out.filePath(QStringLiteral("report.pdf"));
+    ASSERT_TRUE(window.SavePdf(path));
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    ASSERT_FALSE(pdftotext.isEmpty()) << "pdftotext (poppler-utils) is installed by scripts/setup";
+    QProcess text;
+    text.start(pdftotext, {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\f'));
+    while (!pages.isEmpty() && pages.back().trimmed().isEmpty())
+        pages.removeLast();
+    ASSERT_GE(pages.size(), 2);
+    for (qsizetype p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE("page " + std::to_string(p + 1));
+        EXPECT_TRUE(pages[p].contains(QString::fromStdString(long_.pageHeader)))
+            << pages[p].toStdString();
+        EXPECT_TRUE(pages[p].contains(QStringLiteral("Page %1 of %2").arg(p + 1).arg(pages.size())))
+            << pages[p].toStdString();
+    }
+    EXPECT_TRUE(pages.back().contains(QStringLiteral("Backups made in this visit")))
+        << "the report runs to its end";
+}
+
+// On paper a sweep's caption never stands at a page's foot with its curve on the next page.
+TEST(ServiceReportWindow, ACaptionStaysOnThePageOfItsCurve) {
+    const auto straddles = [](QTextDocument& document, const QTextBlock& block) {
+        const QRectF at = document.documentLayout()->blockBoundingRect(block);
+        const qreal page = document.pageSize().height();
+        return std::floor(at.top() / page) != std::floor((at.bottom() - 1) / page);
+    };
+    bool tried = false;
+    // More and more lines before the curve, until its caption would end a page.
+    for (int filler = 0; filler < 40 && !tried; ++filler) {
+        QTextDocument document;
+        QImage curve(200, 120, QImage::Format_RGB32);
+        curve.fill(Qt::white);
+        document.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("sweep:0")), curve);
+        document.setPageSize(QSizeF(400, 300));
+        document.setHtml(QStringLiteral("<p>line</p>").repeated(filler) +
+                         QStringLiteral("<p>BPF T1: set to 44<br><img src=\"sweep:0\"></p>"));
+        QTextBlock captioned = document.lastBlock();
+        if (!straddles(document, captioned)) continue;
+        tried = true;
+        ReportWindow::KeepCaptionsWithCurves(document);
+        EXPECT_FALSE(straddles(document, document.lastBlock())) << filler << " lines before";
+        EXPECT_TRUE(document.lastBlock().text().startsWith(QStringLiteral("BPF T1: set to 44")));
+    }
+    EXPECT_TRUE(tried) << "no layout put the caption at a page's foot";
+}
+
+// The first report of a run asks the technician's name when none is set, once; the report shown
+// is made again with it.
+TEST(ServiceReportWindow, TheFirstReportAsksTheTechniciansNameOnce) {
+    testing::Desktop d;
+    d.start();
+    d.connect();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.window.reportAction()->isEnabled(); }, 5000));
+    d.window.reportAction()->trigger();
+    ASSERT_NE(d.window.reportWindow(), nullptr) << "the report is there at once";
+    QInputDialog* ask = d.window.technicianDialog();
+    ASSERT_NE(ask, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ask));
+    ask->setTextValue(QStringLiteral(" B. Smith "));
+    ask->accept();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return d.window.reportWindow() != nullptr &&
+                   d.window.reportWindow()->preview()->toPlainText().contains(
+                       QStringLiteral("Technician: B. Smith"));
+        },
+        5000));
+    EXPECT_EQ(d.core.Technician(), "B. Smith");
+
+    // Named now, and asked once a run in any case.
+    d.core.Technician("");
+    d.window.reportAction()->trigger();
+    QTest::qWait(20);
+    EXPECT_TRUE(d.window.technicianDialog() == nullptr ||
+                !d.window.technicianDialog()->isVisible());
+}
 
 // An earlier visit's journal of the radio that answered so, begun at utc, its memory as read.
 void EarlierJournal(IVisitStore& store, const std::string& answer, int64_t utc,

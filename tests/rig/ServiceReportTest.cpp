@@ -195,6 +195,9 @@ TEST(ServiceReport, TheJournalOfAVisitReportsItAsTheVisitUnderWayDid) {
     EXPECT_EQ(journaled.otherChanges, underWay.otherChanges);
     EXPECT_EQ(journaled.procedures, underWay.procedures);
     EXPECT_EQ(journaled.backups, underWay.backups);
+    // The readings as first read in the visit, from memory and from the journal alike.
+    EXPECT_GT(underWay.readingsFound.size(), 12u) << "a time and the twelve readings";
+    EXPECT_EQ(journaled.readingsFound, underWay.readingsFound);
     ASSERT_EQ(journaled.sweeps.size(), 1u);
     EXPECT_EQ(journaled.sweeps[0].summary, underWay.sweeps[0].summary);
     EXPECT_EQ(journaled.sweeps[0].curve.points, underWay.sweeps[0].curve.points);
@@ -250,6 +253,36 @@ TEST(ServiceReport, AVisitNamesWhatChangedFoundAndLeftAndTheSweep) {
                        ",yes\r\n"),
               std::string::npos)
         << csv;
+}
+
+// The readings as found stand beside those at the end, row by row; each TXF run's settings and
+// temperature lead the TXF section; every printed page names the radio and the date.
+TEST(ServiceReport, ReadingsAtConnectStandBesideTheEndAndTxfRunsLeadTheirSection) {
+    ServiceVisit v;
+    v.model = "2601";
+    v.sub = "0100";
+    v.serial = "12345678";
+    v.time = "2026-12-10 23:40 (22:40 UTC)";
+    v.readings = {"VIN  : 13.80V", "TEMPS:  25.00'C"};
+    v.readingsTime = "23:39";
+    v.readingsFound = {"VIN  : 13.20V", "TEMPS:  22.00'C"};
+    v.readingsFoundTime = "22:05";
+    const std::string txf =
+        "22:31:05 UTC TXF finished: setting 120 at the channel frequency, 142 10 ppm above, "
+        "temperature area 3 (TEMPS 24.6 \u00B0C), table written";
+    v.procedures = {"22:20:00 UTC TXF started", txf, "22:40:00 UTC BPF finished: BPF T1 set to 40"};
+    const ServiceReport r = BuildServiceReport(v);
+    EXPECT_EQ(r.txfRuns, std::vector<std::string>{txf});
+    EXPECT_EQ(r.pageHeader, "Velka 2601/0100, serial 12345678, 2026-12-10 23:40 (22:40 UTC)");
+
+    const std::vector<std::string> outline = Outline(BuildReportDocument(r));
+    const auto section = std::find(outline.begin(), outline.end(), "# TXF table");
+    ASSERT_NE(section, outline.end());
+    EXPECT_EQ(*(section + 1), "ul: " + txf);
+    EXPECT_EQ(LineOf(outline, "# Readings"), "# Readings at Connect and at the end");
+    EXPECT_EQ(LineOf(outline, "pre: "),
+              "pre: At Connect        At the end | Read 22:05        Read 23:39 | "
+              "VIN  : 13.20V     VIN  : 13.80V | TEMPS:  22.00'C   TEMPS:  25.00'C");
 }
 
 // What the technician reads, decided once for every output: the sections in order, their

@@ -48,6 +48,8 @@ TEST(StatusLine, TxfSaysWhatToDoInEachPhaseThenWhatItWrote) {
               0u)
         << end;
     EXPECT_TRUE(Says(end, "table written")) << end;
+    // The temperature the table was computed at.
+    EXPECT_TRUE(Says(end, " (TEMPS ") && Says(end, " \u00B0C), table written")) << end;
     // The note stays until the next key.
     for (int i = 0; i < 40; ++i)
         b.tick();

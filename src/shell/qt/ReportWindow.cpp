@@ -1,5 +1,6 @@
 #include "shell/qt/ReportWindow.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QDateTime>
 #include <QDialogButtonBox>
@@ -10,16 +11,20 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPageSize>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStringList>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <variant>
 
 #include "shell/ChosenFile.h"
@@ -103,6 +108,11 @@ struct HtmlRenderer {
     }
 };
 
+// The page a point of a paged document lies on.
+int PageOf(qreal y, qreal pageHeight) {
+    return static_cast<int>(std::floor(y / pageHeight));
+}
+
 QPageSize LocalePageSize() {
     // Letter where paper is measured in inches (the United States and its neighbours).
     return QLocale().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize(QPageSize::Letter)
@@ -149,9 +159,7 @@ ReportWindow::ReportWindow(ServiceReport report, FileChooser choose, QWidget* pa
         printer.setPageSize(LocalePageSize());
         QPrintDialog dialog(&printer, this);
         if (dialog.exec() != QDialog::Accepted) return;
-        QTextDocument document;
-        Fill(document);
-        document.print(&printer);
+        PrintPages(printer);
     });
     connect(pdf_, &QPushButton::clicked, this,
             [this] { Save(QStringLiteral("PDF files (*.pdf)"), QStringLiteral(".pdf"), true); });
@@ -176,6 +184,60 @@ void ReportWindow::Fill(QTextDocument& document) const {
     document.setHtml(Html(document_));
 }
 
+void ReportWindow::KeepCaptionsWithCurves(QTextDocument& document) {
+    const qreal height = document.pageSize().height();
+    if (height <= 0) return;
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        bool image = false;
+        for (auto it = block.begin(); !it.atEnd() && !image; ++it)
+            image = it.fragment().charFormat().isImageFormat();
+        if (!image) continue;
+        // A caption and its curve are one paragraph: one that starts on a page and ends on the
+        // next starts on the next, when it fits a page at all.
+        const QRectF at = layout->blockBoundingRect(block);
+        if (at.height() >= height || PageOf(at.top(), height) == PageOf(at.bottom() - 1, height))
+            continue;
+        QTextBlockFormat format = block.blockFormat();
+        format.setPageBreakPolicy(format.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+        QTextCursor(block).setBlockFormat(format);
+    }
+}
+
+void ReportWindow::PrintPages(QPagedPaintDevice& device) const {
+    QTextDocument document;
+    // Laid out in the device's own units, so that text and curves keep their size on paper.
+    document.documentLayout()->setPaintDevice(&device);
+    Fill(document);
+    const QRectF page(QPointF(0, 0),
+                      device.pageLayout().paintRectPixels(device.logicalDpiX()).size());
+    QFont small = document.defaultFont();
+    small.setPointSizeF(8);
+    const QFontMetricsF metrics(small, &device);
+    const qreal line = metrics.height();
+    // A line of header and one of footer, each with a line's gap to the text.
+    const qreal band = 2 * line;
+    document.setPageSize(QSizeF(page.width(), page.height() - 2 * band));
+    KeepCaptionsWithCurves(document);
+    const qreal body = document.pageSize().height();
+    const int pages = document.pageCount();
+    const QString header = QString::fromStdString(document_.pageHeader);
+    QPainter painter(&device);
+    for (int p = 0; p < pages; ++p) {
+        if (p > 0 && !device.newPage()) break;
+        painter.setFont(small);
+        painter.drawText(QRectF(0, 0, page.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
+                         metrics.elidedText(header, Qt::ElideRight, page.width()));
+        painter.drawText(QRectF(0, page.height() - line, page.width(), line),
+                         Qt::AlignRight | Qt::AlignVCenter,
+                         QStringLiteral("Page %1 of %2").arg(p + 1).arg(pages));
+        painter.save();
+        painter.translate(0, band - p * body);
+        document.drawContents(&painter, QRectF(0, p * body, page.width(), body));
+        painter.restore();
+    }
+}
+
 QByteArray ReportWindow::Pdf() const {
     QByteArray pdf;
     QBuffer buffer(&pdf);
@@ -187,9 +249,8 @@ QByteArray ReportWindow::Pdf() const {
         writer.setPageSize(LocalePageSize());
         writer.setCreator(QStringLiteral("Calvex ADJ"));
         writer.setTitle(QString::fromStdString(document_.title));
-        QTextDocument document;
-        Fill(document);
-        document.print(&writer);
+        writer.setPageMargins(QMarginsF(20, 15, 20, 15), QPageLayout::Millimeter);
+        PrintPages(writer);
     }
     return pdf;
 }

@@ -9,6 +9,7 @@
 #include "rig/ServiceReport.h"
 
 class QTextBrowser;
+class QPagedPaintDevice;
 class QTextDocument;
 class QPushButton;
 
@@ -30,6 +31,13 @@ class ReportWindow final : public QDialog {
     const ReportDocument& document() const { return document_; }
     // The report as a PDF file's bytes.
     QByteArray Pdf() const;
+    // The report on the device's pages, each headed by the radio and the date and footed
+    // "Page n of m"; as the PDF and the print are made.
+    void PrintPages(QPagedPaintDevice& device) const;
+    // In a document laid out on pages (its page size set), a paragraph holding a curve that
+    // would start on one page and end on the next starts on the next: a caption stays with
+    // its curve.
+    static void KeepCaptionsWithCurves(QTextDocument& document);
     // Writes the PDF or the CSV in one step, never over a backup file; false (and why) when it
     // cannot, the earlier file then left whole.
     bool SavePdf(const QString& path, QString* why = nullptr) const;

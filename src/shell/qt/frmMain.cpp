@@ -484,6 +484,11 @@ ServiceVisit frmMain::VisitFacts() const {
     if (oldest) {
         facts.readingsTime = stamp(now.addMSecs(-(core_->rig.RigVelkaProp_ClockMs() - *oldest)));
     }
+    if (const CalvexCore::Visit* visit = core_->CurrentVisit();
+        visit != nullptr && !visit->record.firstReadings.empty()) {
+        facts.readingsFoundTime =
+            stamp(QDateTime::fromSecsSinceEpoch(visit->record.firstReadingsAt).toLocalTime());
+    }
     return facts;
 }
 
@@ -492,9 +497,20 @@ void frmMain::ShowReport() {
     const bool underWay = core_->rig.RigVelkaProp_EditEnabled() && core_->VisitFound();
     const auto reportUnderWay = [this] {
         // A report that could not be made is reported once, and no empty one is shown.
-        std::optional<ServiceReport> report;
-        Guard([&] { report = core_->ReportOfVisit(VisitFacts()); });
-        if (report) ShowReport(std::move(*report));
+        const auto show = [this] {
+            std::optional<ServiceReport> report;
+            Guard([&] { report = core_->ReportOfVisit(VisitFacts()); });
+            if (report) ShowReport(std::move(*report));
+        };
+        show();
+        // The first report of a run without a name asks for it once; the report shown is made
+        // again with the name given.
+        if (report_ != nullptr && core_->Technician().empty() && !technicianAsked_) {
+            technicianAsked_ = true;
+            AskTechnician([this, show] {
+                if (report_ != nullptr) show();
+            });
+        }
     };
     std::vector<VisitRecord> earlier;
     Guard([&] {
