@@ -518,23 +518,23 @@ class TwoBackups : public BackupsDesktop {
 // The whole table, every row under its header line, whichever way it is copied.
 TEST_F(TwoBackups, CopyGivesTheWholeComparisonWithItsHeader) {
     ASSERT_NO_FATAL_FAILURE(compareBoth());
+    const std::string older = "older: " + when(utc.now - kDay);
+    const std::string newer = "newer: " + when(utc.now);
     const std::string body =
-        "Adjustment items\tPower(Hi)\t213\t210\t\n"
-        "Other parts of the memory\tMemory channel 1\tRX 145.471424 MHz, TX 146.520000 MHz, High, "
-        "Wide\tRX 146.520000 MHz, TX 146.520000 MHz, High, Wide\t607\n"
-        "Other parts of the memory\tBytes after the channel records\t00\tFF\t1662\n";
-    // Copied, the headings say which backups: the file, what made it and when.
-    const std::string expected = "Group\tItem\tBackup: " + second + ", Read at Connect, " +
-                                 when(utc.now) + "\tOther backup: " + first +
-                                 ", Read at Connect, " + when(utc.now - kDay) + "\tAddresses\n" +
-                                 body;
+        "Adjustment items\tPower(Hi)\t210\t213\t\n"
+        "Other parts of the memory\tMemory channel 1\tRX 146.520000 MHz, TX 146.520000 MHz, High, "
+        "Wide\tRX 145.471424 MHz, TX 146.520000 MHz, High, Wide\t607\n"
+        "Other parts of the memory\tBytes after the channel records\tFF\t00\t1662\n";
+    // Copied, the headings say which backups: when, what made it and the file.
+    const std::string expected = "Group\tItem\t" + older + ", Read at Connect, " + first + "\t" +
+                                 newer + ", Read at Connect, " + second + "\tAddresses\n" + body;
     std::string shown;
     for (const auto& row : shownTable(*dialog)) {
         for (std::size_t i = 0; i < row.size(); ++i)
             shown += (i == 0 ? "" : "\t") + row[i];
         shown += "\n";
     }
-    EXPECT_EQ(shown, "Group\tItem\tBackup\tOther backup\tAddresses\n" + body)
+    EXPECT_EQ(shown, "Group\tItem\t" + older + "\t" + newer + "\tAddresses\n" + body)
         << "the table as shown";
 
     struct Way {
@@ -558,18 +558,51 @@ TEST_F(TwoBackups, CopyGivesTheWholeComparisonWithItsHeader) {
     }
 }
 
+// Two backups of one radio compared, whichever is selected: the older on the left and the
+// newer on the right, each headed by its time, on the screen and copied.
+TEST_F(TwoBackups, TheOlderIsOnTheLeftWhicheverIsSelected) {
+    ASSERT_NO_FATAL_FAILURE(open(BackupsDialog::Mode::Compare));
+    const std::string older = "older: " + when(utc.now - kDay);
+    const std::string newer = "newer: " + when(utc.now);
+    struct Case {
+        const char* name;
+        std::string selected;
+        std::string with;
+    };
+    const std::vector<Case> cases = {
+        {"the newer selected", second, first},
+        {"the older selected", first, second},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        select(*dialog, rowOf(*dialog, c.selected));
+        ASSERT_NO_FATAL_FAILURE(compareWith(*dialog, c.with));
+        EXPECT_EQ(shownTable(*dialog).front(),
+                  (std::vector<std::string>{"Group", "Item", older, newer, "Addresses"}));
+        EXPECT_EQ(group(*dialog, "Adjustment items"), (Rows{{"Power(Hi)", "210", "213"}}));
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        QTest::mouseClick(dialog->copyButton(), Qt::LeftButton);
+        const QStringList copied = QGuiApplication::clipboard()->text().split(QLatin1Char('\n'));
+        ASSERT_GE(copied.size(), 2);
+        EXPECT_EQ(copied[0].toStdString(), "Group\tItem\t" + older + ", Read at Connect, " + first +
+                                               "\t" + newer + ", Read at Connect, " + second +
+                                               "\tAddresses");
+        EXPECT_EQ(copied[1].toStdString(), "Adjustment items\tPower(Hi)\t210\t213\t");
+    }
+}
+
 // RFC 4180 to a file the technician names; a backup's name or a folder that is not there gets
 // a message and no file.
 TEST_F(TwoBackups, SaveAsCsvWritesTheWholeComparisonQuoted) {
     ASSERT_NO_FATAL_FAILURE(compareBoth());
     const std::string csv =
-        "Group,Item,\"Backup: " + second + ", Read at Connect, " + when(utc.now) +
-        "\",\"Other backup: " + first + ", Read at Connect, " + when(utc.now - kDay) +
+        "Group,Item,\"older: " + when(utc.now - kDay) + ", Read at Connect, " + first +
+        "\",\"newer: " + when(utc.now) + ", Read at Connect, " + second +
         "\",Addresses\r\n"
-        "Adjustment items,Power(Hi),213,210,\r\n"
-        "Other parts of the memory,Memory channel 1,\"RX 145.471424 MHz, TX 146.520000 MHz, "
-        "High, Wide\",\"RX 146.520000 MHz, TX 146.520000 MHz, High, Wide\",607\r\n"
-        "Other parts of the memory,Bytes after the channel records,00,FF,1662\r\n";
+        "Adjustment items,Power(Hi),210,213,\r\n"
+        "Other parts of the memory,Memory channel 1,\"RX 146.520000 MHz, TX 146.520000 MHz, "
+        "High, Wide\",\"RX 145.471424 MHz, TX 146.520000 MHz, High, Wide\",607\r\n"
+        "Other parts of the memory,Bytes after the channel records,FF,00,1662\r\n";
     struct Case {
         std::string path;
         std::string message;  // empty: saved
@@ -641,11 +674,11 @@ TEST_F(TwoBackups, CompareWithNoRadioConnected) {
                       0),
         0u)
         << summary;
-    EXPECT_EQ(group(*dialog, "Adjustment items"), (Rows{{"Power(Hi)", "213", "210"}}));
+    EXPECT_EQ(group(*dialog, "Adjustment items"), (Rows{{"Power(Hi)", "210", "213"}}));
     EXPECT_EQ(group(*dialog, "Other parts"),
-              (Rows{{"Memory channel 1", "RX 145.471424 MHz, TX 146.520000 MHz, High, Wide",
-                     "RX 146.520000 MHz, TX 146.520000 MHz, High, Wide"},
-                    {"Bytes after the channel records", "00", "FF"}}));
+              (Rows{{"Memory channel 1", "RX 146.520000 MHz, TX 146.520000 MHz, High, Wide",
+                     "RX 145.471424 MHz, TX 146.520000 MHz, High, Wide"},
+                    {"Bytes after the channel records", "FF", "00"}}));
     EXPECT_FALSE(dialog->restoreButton()->isVisible());
 
     ASSERT_NO_FATAL_FAILURE(compareWith(*dialog, refused));

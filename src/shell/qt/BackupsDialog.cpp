@@ -322,8 +322,8 @@ void BackupsDialog::ShowSelected() {
         comparedImage_ = r.image;
         comparedSerial_ = r.identity.serial;
         ShowComparison(*comparison_, QStringLiteral("Backup"), QStringLiteral("Now"),
-                       QStringLiteral("%1, %2").arg(q(name), Described(r)),
-                       QStringLiteral("the program's image of serial %1")
+                       QStringLiteral("Backup: %1, %2").arg(q(name), Described(r)),
+                       QStringLiteral("Now: the program's image of serial %1")
                            .arg(q(core_.ConnectedIdentity().serial)));
         const ImageComparison& c = *comparison_;
         QString text =
@@ -377,19 +377,35 @@ void BackupsDialog::ShowSelected() {
         summary_->setText(q(*why));
         return;
     }
+    // The older on the left, as a visit's report reads: found, then left.
+    Compared older{name, r};
+    Compared newer{otherName, *other.record};
+    if (newer.record.utcSeconds < older.record.utcSeconds) std::swap(older, newer);
     clsCmcEeprom first;
     clsCmcEeprom second;
-    first.WriteBlock(0, r.image);
-    second.WriteBlock(0, other.record->image);
+    first.WriteBlock(0, older.record.image);
+    second.WriteBlock(0, newer.record.image);
     comparison_ = CompareImages(first, second, core_.rig.RigVelkaOp_ComparedItems());
-    ShowComparison(*comparison_, QStringLiteral("Backup"), QStringLiteral("Other backup"),
-                   QStringLiteral("%1, %2").arg(q(name), Described(r)),
-                   QStringLiteral("%1, %2").arg(q(otherName), Described(*other.record)));
+    if (older.record.utcSeconds == newer.record.utcSeconds) {
+        // Made at the same second: neither is the older.
+        ShowComparison(
+            *comparison_, QStringLiteral("Backup"), QStringLiteral("Other backup"),
+            QStringLiteral("Backup: %1, %2").arg(q(name), Described(r)),
+            QStringLiteral("Other backup: %1, %2").arg(q(otherName), Described(*other.record)));
+    } else {
+        const auto heading = [](const QString& age, const Compared& c) {
+            return QStringLiteral("%1: %2").arg(age, When(c.record.utcSeconds));
+        };
+        const auto copied = [](const QString& title, const Compared& c) {
+            return QStringLiteral("%1, %2, %3")
+                .arg(title, q(BackupOriginLabel(c.record.origin)), q(c.name));
+        };
+        const QString left = heading(QStringLiteral("older"), older);
+        const QString right = heading(QStringLiteral("newer"), newer);
+        ShowComparison(*comparison_, left, right, copied(left, older), copied(right, newer));
+    }
     if (r.identity.key() == other.record->identity.key()) {
-        Compared a{name, r};
-        Compared b{otherName, *other.record};
-        if (b.record.utcSeconds < a.record.utcSeconds) std::swap(a, b);
-        visit_.emplace(std::move(a), std::move(b));
+        visit_.emplace(std::move(older), std::move(newer));
         report_->setEnabled(true);
     }
     const ImageComparison& c = *comparison_;
@@ -403,13 +419,12 @@ void BackupsDialog::ShowSelected() {
 }
 
 void BackupsDialog::ShowComparison(const ImageComparison& c, const QString& first,
-                                   const QString& second, const QString& firstSource,
-                                   const QString& secondSource) {
+                                   const QString& second, const QString& firstCopied,
+                                   const QString& secondCopied) {
     differences_->setHeaderLabels(
         {QStringLiteral("Item"), first, second, QStringLiteral("Addresses")});
     // Copied or saved, the table names what it compares.
-    table_ = ComparisonTable(c, (first + QStringLiteral(": ") + firstSource).toStdString(),
-                             (second + QStringLiteral(": ") + secondSource).toStdString());
+    table_ = ComparisonTable(c, firstCopied.toStdString(), secondCopied.toStdString());
     const std::size_t bytes = DifferingBytes(c);
     if (!c.items.empty()) {
         auto* group = new QTreeWidgetItem(

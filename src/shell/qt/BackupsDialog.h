@@ -25,7 +25,8 @@ class CalvexCore;
 // File > Compare with backup / Restore backup to radio: every file of the backups folder, the
 // connected transceiver's backups first, each labelled by what made it; a file that cannot be
 // used is listed with its reason. The backup selected is compared with the program's image or,
-// in compare mode, with another backup of the same model, which needs no transceiver connected.
+// in compare mode, with another backup of the same model (the older on the left), which needs no
+// transceiver connected.
 // A backup file from elsewhere on the disk is listed once opened, checked as the folder's files
 // are. In restore mode the selected backup is written to the radio after the technician has
 // confirmed what will change. Nothing in the folder is ever written or removed here.
@@ -101,10 +102,10 @@ class BackupsDialog final : public QDialog {
     bool Connected() const;
     void FillCompareWith();
     void ShowSelected();
-    // first, second: the columns' headings; the sources say what each image is (file, what made
-    // it, when) in the table copied and saved.
+    // first, second: the columns' headings; firstCopied, secondCopied: the same in the table
+    // copied and saved, saying what each image is (file, what made it, when).
     void ShowComparison(const ImageComparison& c, const QString& first, const QString& second,
-                        const QString& firstSource, const QString& secondSource);
+                        const QString& firstCopied, const QString& secondCopied);
     // Why the backup loaded from name cannot be written to the connected transceiver now, as the
     // core says it; nothing when it can.
     std::optional<QString> WhyNotRestorable(const std::string& name, const BackupLoad& load) const;
