@@ -400,8 +400,12 @@ TEST_F(BackupsDesktop, FollowsTheConnectionWhileOpen) {
                compare->compareWith()->itemText(0) == QStringLiteral("The program's image");
     };
     EXPECT_FALSE(offersProgram());
+    EXPECT_FALSE(compare->headingLabel()->text().contains(QStringLiteral("connected")));
     ASSERT_NO_FATAL_FAILURE(connect());
     ASSERT_TRUE(QTest::qWaitFor(offersProgram, 5000));
+    EXPECT_EQ(compare->headingLabel()->text().toStdString(),
+              "Backups in /data/calvexadj/backups, the connected transceiver's first, newest "
+              "first:");
     EXPECT_EQ(rowOf(*compare, kept), 0);
     ASSERT_NO_FATAL_FAILURE(close(compare));
 
@@ -588,6 +592,37 @@ TEST_F(TwoBackups, TheOlderIsOnTheLeftWhicheverIsSelected) {
                                                "\t" + newer + ", Read at Connect, " + second +
                                                "\tAddresses");
         EXPECT_EQ(copied[1].toStdString(), "Adjustment items\tPower(Hi)\t210\t213\t");
+    }
+}
+
+// With no transceiver connected nothing in the dialog speaks of one connected, in either mode.
+TEST_F(TwoBackups, WithNoRadioConnectedNothingSaysConnected) {
+    for (const BackupsDialog::Mode mode :
+         {BackupsDialog::Mode::Compare, BackupsDialog::Mode::Restore}) {
+        SCOPED_TRACE(mode == BackupsDialog::Mode::Compare ? "compare" : "restore");
+        ASSERT_NO_FATAL_FAILURE(open(mode));
+        EXPECT_EQ(dialog->headingLabel()->text().toStdString(),
+                  "Backups in /data/calvexadj/backups, each transceiver's newest first:");
+        select(*dialog, rowOf(*dialog, second));
+        QStringList texts;
+        for (const QLabel* label : dialog->findChildren<QLabel*>())
+            texts << label->text();
+        for (const QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+            texts << button->text() << button->toolTip();
+        for (const QTreeWidget* tree : {dialog->backupList(), dialog->differences()}) {
+            for (int col = 0; col < tree->columnCount(); ++col)
+                texts << tree->headerItem()->text(col);
+        }
+        QTreeWidget* list = dialog->backupList();
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            for (int col = 0; col < list->columnCount(); ++col)
+                texts << list->topLevelItem(i)->text(col) << list->topLevelItem(i)->toolTip(col);
+        }
+        for (int i = 0; i < dialog->compareWith()->count(); ++i)
+            texts << dialog->compareWith()->itemText(i);
+        for (const QString& text : texts)
+            EXPECT_FALSE(text.contains(QStringLiteral("connected"), Qt::CaseInsensitive))
+                << text.toStdString();
     }
 }
 

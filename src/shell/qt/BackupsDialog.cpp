@@ -69,6 +69,9 @@ BackupsDialog::BackupsDialog(CalvexCore& core, Mode mode, QWidget* parent)
     setWindowTitle(mode == Mode::Restore ? QStringLiteral("Restore backup to radio")
                                          : QStringLiteral("Compare with backup"));
 
+    heading_ = new QLabel(this);
+    ShowPlainText(*heading_);
+
     list_ = new QTreeWidget(this);
     list_->setColumnCount(4);
     list_->setHeaderLabels({QStringLiteral("Time (local, UTC)"), QStringLiteral("Made by"),
@@ -138,12 +141,7 @@ BackupsDialog::BackupsDialog(CalvexCore& core, Mode mode, QWidget* parent)
     restore_->setEnabled(false);
 
     auto* layout = new QVBoxLayout(this);
-    auto* heading = new QLabel(QStringLiteral("Backups in %1, the connected transceiver's "
-                                              "first, newest first:")
-                                   .arg(q(core_.backups.store().folder())),
-                               this);
-    ShowPlainText(*heading);
-    layout->addWidget(heading);
+    layout->addWidget(heading_);
     layout->addWidget(list_, 1);
     layout->addWidget(detail_);
     layout->addLayout(compareRow);
@@ -189,6 +187,12 @@ void BackupsDialog::Refresh() {
     }
     const bool newProblem = !problem.isEmpty() && problem != listProblem_;
     listProblem_ = problem;
+    // With none connected, no backup is the connected transceiver's to come first.
+    heading_->setText(
+        (Connected() ? QStringLiteral("Backups in %1, the connected transceiver's first, newest "
+                                      "first:")
+                     : QStringLiteral("Backups in %1, each transceiver's newest first:"))
+            .arg(q(core_.backups.store().folder())));
     // The connected radio's backups, then the other usable ones, then the rest; List gives each
     // radio's newest first. The contents decide whose a file is, not its name.
     const auto ours = [&key](const BackupKeeper::Entry& e) {

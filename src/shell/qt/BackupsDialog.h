@@ -75,6 +75,7 @@ class BackupsDialog final : public QDialog {
     static constexpr int kFileColumn = 3;
 
     // Controls, for tests.
+    QLabel* headingLabel() const { return heading_; }
     QTreeWidget* backupList() const { return list_; }
     QLabel* detailLabel() const { return detail_; }
     QComboBox* compareWith() const { return compareWith_; }
@@ -134,6 +135,7 @@ class BackupsDialog final : public QDialog {
     FileChooser saveFileChooser_;
     FileChooser openFileChooser_;
 
+    QLabel* heading_ = nullptr;
     QTreeWidget* list_ = nullptr;
     QLabel* detail_ = nullptr;
     QComboBox* compareWith_ = nullptr;
