@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -604,7 +605,7 @@ TEST_F(TwoBackups, WithNoRadioConnectedNothingSaysConnected) {
         EXPECT_EQ(dialog->headingLabel()->text().toStdString(),
                   "Backups in /data/calvexadj/backups, each transceiver's newest first:");
         select(*dialog, rowOf(*dialog, second));
-        QStringList texts;
+        QStringList texts{dialog->filterBox()->placeholderText()};
         for (const QLabel* label : dialog->findChildren<QLabel*>())
             texts << label->text();
         for (const QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
@@ -624,6 +625,63 @@ TEST_F(TwoBackups, WithNoRadioConnectedNothingSaysConnected) {
             EXPECT_FALSE(text.contains(QStringLiteral("connected"), Qt::CaseInsensitive))
                 << text.toStdString();
     }
+}
+
+// The filter keeps the lines whose serial, model code or time holds the text typed, in any
+// case; a selected line it hides gives way to the first line shown, and no hidden backup is
+// offered to compare with.
+TEST_F(TwoBackups, TheFilterShowsTheLinesThatHoldTheText) {
+    const std::string otherUnit =
+        put(record(utc.now - 2 * kDay, d.radio.image(), IdentityAnswer("31337")));
+    store.files["bench.vbk"] = "not a backup";
+    ASSERT_NO_FATAL_FAILURE(open(BackupsDialog::Mode::Compare));
+    QLineEdit* filter = dialog->filterBox();
+    EXPECT_EQ(filter->placeholderText().toStdString(), "Filter by serial, model or date");
+    struct Case {
+        const char* typed;
+        std::set<std::string> shown;
+        std::string selected;  // the newer backup was, before the text was typed
+        bool compared;
+    };
+    const std::vector<Case> cases = {
+        {"20417735", {second, first}, second, true},
+        {"31337", {otherUnit}, otherUnit, false},
+        {"2601", {second, first, otherUnit}, second, true},
+        {"2024-04-30", {first}, first, false},
+        {"2024-05-01 14:00", {second}, second, false},
+        {"utc", {second, first, otherUnit}, second, true},
+        {"nowhere", {}, "", false},
+        {"", {second, first, otherUnit, "bench.vbk"}, second, true},
+    };
+    QTreeWidget* list = dialog->backupList();
+    QComboBox* with = dialog->compareWith();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        filter->clear();
+        select(*dialog, rowOf(*dialog, second));
+        ASSERT_EQ(dialog->selectedName(), second);
+        QTest::keyClicks(filter, QString::fromUtf8(c.typed));
+        std::set<std::string> shown;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            if (!list->topLevelItem(i)->isHidden())
+                shown.insert(list->topLevelItem(i)->text(BackupsDialog::kFileColumn).toStdString());
+        }
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(dialog->selectedName(), c.selected);
+        for (int i = 0; i < with->count(); ++i) {
+            EXPECT_EQ(c.shown.count(with->itemData(i).toString().toStdString()), 1u)
+                << with->itemText(i).toStdString();
+        }
+        EXPECT_EQ(dialog->differences()->topLevelItemCount() > 0, c.compared);
+    }
+
+    // A file opened from elsewhere is shown and selected, whatever the filter held.
+    QTest::keyClicks(filter, QStringLiteral("31337"));
+    const std::string elsewhere = d.folder.dir.file("velka.vbk");
+    TempDir::write(elsewhere, store.files[first]);
+    dialog->OpenFile(QString::fromStdString(elsewhere));
+    EXPECT_EQ(dialog->selectedName(), elsewhere);
+    EXPECT_EQ(filter->text().toStdString(), "");
 }
 
 // RFC 4180 to a file the technician names; a backup's name or a folder that is not there gets

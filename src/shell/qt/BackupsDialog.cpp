@@ -57,6 +57,9 @@ QString Described(const BackupRecord& r) {
     return QStringLiteral("%1, %2").arg(q(BackupOriginLabel(r.origin)), When(r.utcSeconds));
 }
 
+// What a line of the list is found by: the time as shown, the serial and the model code.
+constexpr int kFilterRole = Qt::UserRole;
+
 QString Radio(const BackupIdentity& id) {
     return QStringLiteral("model code %1, sub code %2, serial %3")
         .arg(q(id.model), q(id.sub), q(id.serial));
@@ -71,6 +74,9 @@ BackupsDialog::BackupsDialog(CalvexCore& core, Mode mode, QWidget* parent)
 
     heading_ = new QLabel(this);
     ShowPlainText(*heading_);
+    filter_ = new QLineEdit(this);
+    filter_->setPlaceholderText(QStringLiteral("Filter by serial, model or date"));
+    filter_->setClearButtonEnabled(true);
 
     list_ = new QTreeWidget(this);
     list_->setColumnCount(4);
@@ -142,6 +148,7 @@ BackupsDialog::BackupsDialog(CalvexCore& core, Mode mode, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(heading_);
+    layout->addWidget(filter_);
     layout->addWidget(list_, 1);
     layout->addWidget(detail_);
     layout->addLayout(compareRow);
@@ -159,6 +166,14 @@ BackupsDialog::BackupsDialog(CalvexCore& core, Mode mode, QWidget* parent)
         if (auto report = ReportOfComparison()) emit reportMade(*report);
     });
     connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] { ShowSelected(); });
+    connect(filter_, &QLineEdit::textChanged, this, [this] {
+        {
+            const QSignalBlocker block(list_);
+            ApplyFilter();
+        }
+        FillCompareWith();
+        ShowSelected();
+    });
     connect(compareWith_, &QComboBox::currentIndexChanged, this, [this] { ShowSelected(); });
 
     Refresh();
@@ -227,6 +242,10 @@ void BackupsDialog::Refresh() {
                                         ? QStringLiteral("%1 (connected)").arg(q(r.identity.serial))
                                         : q(r.identity.serial));
         item->setToolTip(kRadioColumn, PlainToolTip(Radio(r.identity)));
+        item->setData(
+            kTimeColumn, kFilterRole,
+            QStringList{item->text(kTimeColumn), q(r.identity.serial), q(r.identity.model)}.join(
+                QLatin1Char('\n')));
         if (BackupKeeper::IsPath(e.name)) {
             item->setToolTip(kFileColumn, PlainToolTip(QStringLiteral("%1\nOutside the backups "
                                                                       "folder")
@@ -234,6 +253,7 @@ void BackupsDialog::Refresh() {
         }
     }
     if (reselect != nullptr) reselect->setSelected(true);
+    ApplyFilter();
     FillCompareWith();
     ShowSelected();
     if (newProblem) ShowProblem(listProblem_);
@@ -246,8 +266,10 @@ void BackupsDialog::FillCompareWith() {
     compareWith_->clear();
     // An empty name stands for the program's image.
     if (Connected()) compareWith_->addItem(QStringLiteral("The program's image"), QString());
-    for (const BackupKeeper::Entry& e : shown_) {
-        if (!e.load.usable()) continue;
+    for (std::size_t i = 0; i < shown_.size(); ++i) {
+        const BackupKeeper::Entry& e = shown_[i];
+        // A line the filter hides is not compared with either.
+        if (!e.load.usable() || list_->topLevelItem(static_cast<int>(i))->isHidden()) continue;
         const BackupRecord& r = *e.load.record;
         compareWith_->addItem(
             QStringLiteral("%1, serial %2, %3").arg(Described(r), q(r.identity.serial), q(e.name)),
@@ -256,6 +278,24 @@ void BackupsDialog::FillCompareWith() {
     int index = chosen ? compareWith_->findData(keep) : -1;
     if (index < 0 && Connected()) index = 0;
     compareWith_->setCurrentIndex(index);
+}
+
+void BackupsDialog::ApplyFilter() {
+    const QString text = filter_->text().trimmed();
+    QTreeWidgetItem* firstShown = nullptr;
+    for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = list_->topLevelItem(i);
+        const bool hide =
+            !text.isEmpty() &&
+            !item->data(kTimeColumn, kFilterRole).toString().contains(text, Qt::CaseInsensitive);
+        item->setHidden(hide);
+        if (!hide && firstShown == nullptr) firstShown = item;
+    }
+    // selectedItems() leaves hidden lines out: the selection model still holds them.
+    const QModelIndexList selected = list_->selectionModel()->selectedIndexes();
+    if (selected.isEmpty() || !list_->isRowHidden(selected.front().row(), QModelIndex())) return;
+    list_->clearSelection();
+    list_->setCurrentItem(firstShown);
 }
 
 void BackupsDialog::ConnectionChanged() {
@@ -543,6 +583,8 @@ void BackupsDialog::OpenFile(const QString& path) {
                                  [&name](const auto& e) { return e.name == name; });
     if (at == shown_.end()) return;
     QTreeWidgetItem* item = list_->topLevelItem(static_cast<int>(at - shown_.begin()));
+    // The file asked for is shown, whatever the filter holds.
+    if (item->isHidden()) filter_->clear();
     list_->setCurrentItem(item);
     list_->scrollToItem(item);
     if (mode_ != Mode::Restore) return;

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -24,8 +25,9 @@ class CalvexCore;
 
 // File > Compare with backup / Restore backup to radio: every file of the backups folder, the
 // connected transceiver's backups first, each labelled by what made it; a file that cannot be
-// used is listed with its reason. The backup selected is compared with the program's image or,
-// in compare mode, with another backup of the same model (the older on the left), which needs no
+// used is listed with its reason. A filter narrows the list to the lines whose serial, model or
+// time holds the text typed. The backup selected is compared with the program's image or, in
+// compare mode, with another backup of the same model (the older on the left), which needs no
 // transceiver connected.
 // A backup file from elsewhere on the disk is listed once opened, checked as the folder's files
 // are. In restore mode the selected backup is written to the radio after the technician has
@@ -77,6 +79,7 @@ class BackupsDialog final : public QDialog {
     // Controls, for tests.
     QLabel* headingLabel() const { return heading_; }
     QTreeWidget* backupList() const { return list_; }
+    QLineEdit* filterBox() const { return filter_; }
     QLabel* detailLabel() const { return detail_; }
     QComboBox* compareWith() const { return compareWith_; }
     QTreeWidget* differences() const { return differences_; }
@@ -103,6 +106,8 @@ class BackupsDialog final : public QDialog {
     bool Connected() const;
     void FillCompareWith();
     void ShowSelected();
+    // Hides the lines the filter leaves out; a hidden line selected gives way to the first shown.
+    void ApplyFilter();
     // first, second: the columns' headings; firstCopied, secondCopied: the same in the table
     // copied and saved, saying what each image is (file, what made it, when).
     void ShowComparison(const ImageComparison& c, const QString& first, const QString& second,
@@ -136,6 +141,7 @@ class BackupsDialog final : public QDialog {
     FileChooser openFileChooser_;
 
     QLabel* heading_ = nullptr;
+    QLineEdit* filter_ = nullptr;
     QTreeWidget* list_ = nullptr;
     QLabel* detail_ = nullptr;
     QComboBox* compareWith_ = nullptr;
