@@ -166,6 +166,11 @@ TEST(WindowFit, TheConsoleZoomsWhileTheWholeWindowFitsTheScreen) {
             d.window.zoomInAction()->trigger();
         QTest::qWait(20);
         EXPECT_FALSE(d.window.zoomInAction()->isEnabled());
+        // The window widened with the text: each line whole, unless the screen is full.
+        const QListWidget* console = d.window.consoleList();
+        EXPECT_TRUE(console->sizeHintForColumn(0) <= console->viewport()->width() ||
+                    d.window.frameGeometry().width() + 40 >= room.width())
+            << console->sizeHintForColumn(0) << " in " << console->viewport()->width();
         EXPECT_TRUE(room.contains(d.window.frameGeometry()))
             << d.window.frameGeometry().width() << "x" << d.window.frameGeometry().height();
         ExpectNothingCovered(d.window);

@@ -577,6 +577,15 @@ void frmMain::ApplyZoom() {
     // A window grown by the zoom stays wholly on its screen.
     if (isVisible()) {
         const QRect room = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 720);
+        // Wider too, as far as the screen allows, so that the larger lines are read whole.
+        const int across = lboConsole_->isVisible() && lboConsole_->count() > 0
+                               ? lboConsole_->sizeHintForColumn(0) + 2 * lboConsole_->frameWidth() +
+                                     4 - lboConsole_->viewport()->width()
+                               : 0;
+        if (across > 0) {
+            const int most = room.width() - FrameAllowance().width();
+            resize(std::max(width(), std::min(width() + across, most)), height());
+        }
         const QRect frame = frameGeometry();
         move(std::clamp(frame.left(), room.left(),
                         std::max(room.left(), room.right() + 1 - frame.width())),
