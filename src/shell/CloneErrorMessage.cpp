@@ -11,7 +11,7 @@ namespace calvex {
 
 namespace {
 
-constexpr const char* kChk = "Check the following:";
+constexpr const char* kChk = kCheckListHeading;
 constexpr const char* kCom = "- The COM port settings.";
 constexpr const char* kCbl = "- Cloning cable connections.";
 constexpr const char* kPwr = "- Transceiver power is ON.";

@@ -12,6 +12,10 @@ namespace calvex {
 class CloneLine;
 class clsCmcCln3Sequence;
 
+// The line that opens the checklist most messages end with; the desktop's box shows a port's
+// own cause before it.
+inline constexpr const char* kCheckListHeading = "Check the following:";
+
 // The one explanation of a failed communication, chosen from the port flags, the driver's last
 // error and the sequencer's error, in that order of precedence.
 std::string CloneErrorMessage(bool errCannotOpen, bool errOverflow, DriverError drvLastError,

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "shell/CloneErrorMessage.h"
 #include "shell/qt/PlainText.h"
 
 namespace calvex {
@@ -27,7 +28,7 @@ QMessageBox* QtMessageBox::Make(const Message& m) {
     // checklist: the statement, the cause, then the list.
     QString text = m.text;
     QString detail = m.detail;
-    const QString list = QStringLiteral("\n\nCheck the following:");
+    const QString list = QStringLiteral("\n\n") + QString::fromLatin1(kCheckListHeading);
     if (const qsizetype at = text.indexOf(list); at >= 0 && !detail.isEmpty()) {
         detail = text.mid(at + 2);
         text = text.left(at) + QStringLiteral("\n\n") + m.detail;

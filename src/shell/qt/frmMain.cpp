@@ -576,7 +576,7 @@ void frmMain::ApplyZoom() {
     KeepMinimumSize();
     // A window grown by the zoom stays wholly on its screen.
     if (isVisible()) {
-        const QRect room = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 720);
+        const QRect room = Room();
         // Wider too, as far as the screen allows, so that the larger lines are read whole.
         const int across = lboConsole_->isVisible() && lboConsole_->count() > 0
                                ? lboConsole_->sizeHintForColumn(0) + 2 * lboConsole_->frameWidth() +
@@ -1202,7 +1202,7 @@ void frmMain::windowPlacement(const TwipRect& r) {
     // screen the first placement shrinks to it (the monitor lists give way first, see the
     // layout), but never below the size at which controls would overlap.
     KeepMinimumSize();
-    const QRect room = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 720);
+    const QRect room = Room();
     const QSize frame = FrameAllowance();
     const int w = std::max(std::min(px(r.width), room.width() - frame.width()), minimumWidth());
     const int h = std::max(std::min(px(r.height), room.height() - frame.height()), minimumHeight());
@@ -1212,6 +1212,11 @@ void frmMain::windowPlacement(const TwipRect& r) {
     const int y = std::clamp(room.top() + px(r.top), room.top(),
                              std::max(room.top(), room.bottom() + 1 - h - frame.height()));
     move(x, y);
+}
+
+QRect frmMain::Room() const {
+    // Before the window has a screen, a small one's worth.
+    return screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 720);
 }
 
 QSize frmMain::FrameAllowance() const {
@@ -1274,7 +1279,7 @@ void frmMain::SetConsoleZoom(int steps) {
 }
 
 bool frmMain::FitsScreen(QSize least) const {
-    const QRect room = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 720);
+    const QRect room = Room();
     const QSize frame = FrameAllowance();
     return least.width() + frame.width() <= room.width() &&
            least.height() + frame.height() <= room.height();

@@ -214,6 +214,8 @@ class frmMain final : public QMainWindow, public IRigWindow {
     void SaveDiagnostics();
     void TellDiagnosticsSaved(const QString& path);
     std::vector<NamedFolder> ProgramFolders() const;
+    // The free area of this window's screen.
+    QRect Room() const;
     QSize FrameAllowance() const;
     // The console's height with every line shown, in twips (0 while it is empty).
     double ConsoleNeeded() const;
