@@ -71,14 +71,20 @@ RigVelkaLayout ComputeRigVelkaLayout(const LayoutInput& in) {
     return l;
 }
 
-TwipSize MinimumClientSize(double portLabelWidth, double consoleNeeded) {
+double MonitorPanelHeight(double listHeight) {
+    // The lists stand a margin below the panel's top.
+    return std::clamp(listHeight + kMargin, kMonitorLeastHeight, kMonitorFullHeight);
+}
+
+TwipSize MinimumClientSize(double portLabelWidth, double consoleNeeded, double monitorHeight) {
     // The port label sits at kMargin; the centred buttons keep a margin from it on both sides.
     const double width = kRowWidth + 2 * (kMargin + portLabelWidth + kMargin);
     // Below the separator line, which lies within the first two pixels.
     constexpr double kLineAllowance = 30;
     const double buttonsBottom = kLineAllowance + kMargin + kButtonHeight;
-    const double panel =
-        kMonitorTop + kMonitorLeastHeight + kMargin + consoleNeeded + kConsoleBottomGap;
+    const double panel = kMonitorTop +
+                         std::clamp(monitorHeight, kMonitorLeastHeight, kMonitorFullHeight) +
+                         kMargin + consoleNeeded + kConsoleBottomGap;
     return {width, buttonsBottom + panel + kMargin};
 }
 

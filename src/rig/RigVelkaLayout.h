@@ -26,13 +26,18 @@ struct LayoutInput {
 inline constexpr double kMonitorFullHeight = 2800;
 inline constexpr double kMonitorLeastHeight = 1000;
 
+// The monitor panel's height that gives each list listHeight, within the least and full heights.
+double MonitorPanelHeight(double listHeight);
+
 // The least client area (below the menu bar) at which no control covers another and the
 // console shows every line: the port label of portLabelWidth left of the centred buttons, the
-// monitor lists at their least, the console at consoleNeeded.
+// monitor lists at monitorHeight (from their least to their full height), the console at
+// consoleNeeded.
 struct TwipSize {
     double width = 0, height = 0;
 };
-TwipSize MinimumClientSize(double portLabelWidth, double consoleNeeded);
+TwipSize MinimumClientSize(double portLabelWidth, double consoleNeeded,
+                           double monitorHeight = kMonitorLeastHeight);
 
 // Where every control of the main window goes.
 struct RigVelkaLayout {

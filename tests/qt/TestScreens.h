@@ -24,11 +24,13 @@ inline constexpr std::array<TestScreen, 5> kTallScreens{{
 struct ScaledScreen {
     int x, width, height, dpi;
 };
-inline constexpr std::array<ScaledScreen, 4> kSmallScreens{{
+inline constexpr std::array<ScaledScreen, 6> kSmallScreens{{
     {9000, 1366, 768, 96},
     {10500, 1366, 768, 120},
     {12000, 1366, 768, 144},
     {13500, 1280, 800, 96},
+    {15000, 1280, 800, 120},
+    {16500, 1280, 800, 144},
 }};
 
 }  // namespace calvex::testing

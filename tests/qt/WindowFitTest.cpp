@@ -29,7 +29,9 @@ std::vector<std::pair<std::string, QRect>> Controls(frmMain& w) {
     return out;
 }
 
-void ExpectNothingCovered(frmMain& w) {
+// everyMonitorLine: where the screen has room for them, the monitor lists scroll no line away
+// (a zoomed console takes that room first).
+void ExpectNothingCovered(frmMain& w, bool everyMonitorLine = false) {
     const auto controls = Controls(w);
     ASSERT_GE(controls.size(), 7u);
     const QRect inside = w.rect();
@@ -44,6 +46,20 @@ void ExpectNothingCovered(frmMain& w) {
     ASSERT_GT(console->count(), 0);
     EXPECT_GE(console->viewport()->height(), console->count() * console->sizeHintForRow(0))
         << "every line of the console is shown";
+    for (int i = 0; i < 2; ++i) {
+        MonitorListWidget* list = w.monitorList(i);
+        ASSERT_GT(list->count(), 1);
+        ASSERT_TRUE(list->note()->isVisible()) << "the lists were read";
+        EXPECT_FALSE(list->note()->geometry().intersects(list->viewport()->geometry()))
+            << "monitor " << i << ": the note covers none of the lines";
+        EXPECT_TRUE(list->rect().contains(list->note()->geometry()));
+        EXPECT_GE(list->note()->height(), list->note()->fontMetrics().height())
+            << "monitor " << i << ": the note is read whole";
+        if (everyMonitorLine) {
+            EXPECT_GE(list->viewport()->height(), list->count() * list->sizeHintForRow(0))
+                << "monitor " << i << ": every line is shown";
+        }
+    }
 }
 
 TEST(WindowFit, TheFirstPlaceFitsSmallScaledScreensAndTheLeastSizeStillShowsEverything) {
@@ -58,13 +74,13 @@ TEST(WindowFit, TheFirstPlaceFitsSmallScaledScreensAndTheLeastSizeStillShowsEver
         const QRect room = d.window.screen()->availableGeometry();
         EXPECT_TRUE(room.contains(d.window.frameGeometry()))
             << d.window.frameGeometry().width() << "x" << d.window.frameGeometry().height();
-        ExpectNothingCovered(d.window);
+        ExpectNothingCovered(d.window, true);
 
         d.window.resize(d.window.minimumSize());
         QTest::qWait(20);
         EXPECT_TRUE(room.contains(QRect(room.topLeft(), d.window.minimumSize())))
             << "the least size fits the screen too";
-        ExpectNothingCovered(d.window);
+        ExpectNothingCovered(d.window, true);
         // Smaller is refused.
         d.window.resize(200, 150);
         EXPECT_EQ(d.window.size(), d.window.minimumSize());
@@ -119,7 +135,11 @@ TEST(WindowFit, TheWindowsTheMenusOpenLieOnTheScreenBesideTheConsole) {
                 EXPECT_TRUE(room.contains(at))
                     << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
                 if (!corner) {
-                    EXPECT_TRUE(room.contains(d.window.frameGeometry()));
+                    EXPECT_TRUE(room.contains(d.window.frameGeometry()))
+                        << d.window.frameGeometry().x() << "," << d.window.frameGeometry().y()
+                        << " " << d.window.frameGeometry().width() << "x"
+                        << d.window.frameGeometry().height() << " room " << room.x() << ","
+                        << room.y() << " " << room.width() << "x" << room.height();
                 }
                 const QRect console(d.window.consoleList()->mapToGlobal(QPoint(0, 0)),
                                     d.window.consoleList()->size());

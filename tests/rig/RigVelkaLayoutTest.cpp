@@ -69,6 +69,7 @@ TEST(RigVelkaLayout, AShortWindowShrinksTheMonitorListsBeforeTheConsole) {
     constexpr double kConsole = 3400;  // fourteen lines
     constexpr double kLabel = 1500;
     const TwipSize least = MinimumClientSize(kLabel, kConsole);
+    const TwipSize whole = MinimumClientSize(kLabel, kConsole, kMonitorFullHeight);
     struct Case {
         double height;
         double monitors;  // the monitor panel's height
@@ -76,6 +77,7 @@ TEST(RigVelkaLayout, AShortWindowShrinksTheMonitorListsBeforeTheConsole) {
         {12000, 2800},         // room for all: as designed
         {least.height, 1000},  // the least: lists at their least, the console whole
         {least.height + 900, 1900},
+        {whole.height, 2800},  // the least with the monitor lists whole
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.height);

@@ -99,7 +99,10 @@ BackupsDialog::BackupsDialog(CalvexCore& core, Mode mode, QWidget* parent)
 
     compareWith_ = new QComboBox(this);
     compareWith_->setPlaceholderText(QStringLiteral("Choose a backup"));
-    compareWith_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Its lines name files: as wide as the dialog is, not as its longest line, so that the dialog
+    // still fits a small screen; the open list shows each line whole.
+    compareWith_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    compareWith_->setMinimumContentsLength(40);
     auto* compareRow = new QHBoxLayout;
     compareRow->addWidget(new QLabel(QStringLiteral("Compare with:"), this));
     compareRow->addWidget(compareWith_, 1);
@@ -275,6 +278,7 @@ void BackupsDialog::FillCompareWith() {
             QStringLiteral("%1, serial %2, %3").arg(Described(r), q(r.identity.serial), q(e.name)),
             q(e.name));
     }
+    compareWith_->view()->setMinimumWidth(compareWith_->view()->sizeHintForColumn(0));
     int index = chosen ? compareWith_->findData(keep) : -1;
     if (index < 0 && Connected()) index = 0;
     compareWith_->setCurrentIndex(index);

@@ -3,6 +3,7 @@
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
+#include <array>
 
 namespace calvex {
 
@@ -34,34 +35,65 @@ void PlaceBesideOwner(QWidget& window, QWidget& owner, const QRect& keepClear) {
     const QRect room = screen->availableGeometry();
     const QSize frame = window.frameGeometry().size() - window.size();
     const int height = std::min(window.frameGeometry().height(), room.height());
+    const int own = window.frameGeometry().width();
     const int least = window.minimumWidth() + frame.width();
-    const auto place = [&](const QRect& ownerFrame) {
-        const int y = std::clamp(ownerFrame.top(), room.top(), room.bottom() + 1 - height);
-        const int right = room.right() + 1 - (ownerFrame.right() + 1);
-        const int left = ownerFrame.left() - room.left();
-        // The wider side first, at the window's size if it fits, else as wide as the side.
-        const bool rightFirst = right >= left;
-        for (const bool toRight : {rightFirst, !rightFirst}) {
-            const int side = toRight ? right : left;
-            if (side < least) continue;
-            const int width = std::min(window.frameGeometry().width(), side);
-            const int x = toRight ? ownerFrame.right() + 1 : ownerFrame.left() - width;
-            const QRect placed(x, y, width, height);
-            if (placed.intersects(keepClear.translated(ownerFrame.topLeft()))) continue;
-            window.resize(width - frame.width(), height - frame.height());
-            window.move(x, y);
-            return true;
-        }
-        return false;
+
+    struct Side {
+        bool right;
+        int width;  // the room between the owner and the screen's edge
     };
-    if (place(owner.frameGeometry())) return;
-    // Room beside the owner once it stands at the screen's left edge.
+    // The wider side first.
+    const auto sides = [&](const QRect& ownerFrame) {
+        const Side right{true, room.right() - ownerFrame.right()};
+        const Side left{false, ownerFrame.left() - room.left()};
+        return right.width >= left.width ? std::array<Side, 2>{right, left}
+                                         : std::array<Side, 2>{left, right};
+    };
+    const auto at = [&](const QRect& ownerFrame, const Side& side, int width) {
+        const int y = std::clamp(ownerFrame.top(), room.top(), room.bottom() + 1 - height);
+        const int x = side.right ? ownerFrame.right() + 1 : ownerFrame.left() - width;
+        return QRect(x, y, width, height);
+    };
+    const auto clear = [&](const QRect& ownerFrame, const Side& side, int width) {
+        return side.width >= width &&
+               !at(ownerFrame, side, width).intersects(keepClear.translated(ownerFrame.topLeft()));
+    };
+    const auto put = [&](const QRect& ownerFrame, const Side& side, int width) {
+        window.resize(width - frame.width(), height - frame.height());
+        // The window may hold to a few pixels more than asked: it stays on the screen all the
+        // same, those pixels over the owner's frame.
+        const QRect placed = at(ownerFrame, side, window.frameGeometry().width());
+        window.move(std::clamp(placed.x(), room.left(),
+                               std::max(room.left(), room.right() + 1 - placed.width())),
+                    placed.y());
+    };
+
     const QRect ownerFrame = owner.frameGeometry();
-    if (room.contains(ownerFrame) && ownerFrame.width() + least <= room.width()) {
-        const QPoint shift(room.left() - ownerFrame.left(), 0);
-        owner.move(owner.pos() + shift);
-        if (place(ownerFrame.translated(shift))) return;
+    // At its own size beside the owner where it stands.
+    for (const Side& side : sides(ownerFrame)) {
+        if (clear(ownerFrame, side, own)) return put(ownerFrame, side, own);
     }
+    // Narrowed on the wider side that leaves the console clear.
+    int widest = 0;
+    Side narrowed{true, 0};
+    for (const Side& side : sides(ownerFrame)) {
+        const int width = std::min(own, side.width);
+        if (width > widest && width >= least && clear(ownerFrame, side, width)) {
+            widest = width;
+            narrowed = side;
+        }
+    }
+    // The owner moved to the screen's left edge, where that gives the window more room.
+    if (room.contains(ownerFrame) && ownerFrame.left() > room.left()) {
+        const QRect moved = ownerFrame.translated(room.left() - ownerFrame.left(), 0);
+        const Side right{true, room.right() - moved.right()};
+        const int width = std::min(own, right.width);
+        if (width > widest && width >= least && clear(moved, right, width)) {
+            owner.move(owner.pos() + (moved.topLeft() - ownerFrame.topLeft()));
+            return put(moved, right, width);
+        }
+    }
+    if (widest > 0) return put(ownerFrame, narrowed, widest);
     PlaceOnOwnersScreen(window, owner);
 }
 

@@ -12,9 +12,9 @@ void PlaceOnOwnersScreen(QWidget& window, const QWidget& owner);
 
 // Puts a window just shown beside its owner, on the owner's screen, clear of keepClear (the
 // console, from the top left corner of the owner's frame), where the technician reads it while
-// adjusting: to the right or the left at its size, else narrowed down to its least width, else with
-// the owner moved to the screen's left edge to make room. Where even that cannot be, as
-// PlaceOnOwnersScreen.
+// adjusting: to the right or the left at its size; else as wide as it can be made, narrowed on
+// the wider side or with the owner moved to the screen's left edge when that gives it more room,
+// never below its least width. Where even that cannot be, as PlaceOnOwnersScreen.
 void PlaceBesideOwner(QWidget& window, QWidget& owner, const QRect& keepClear);
 
 }  // namespace calvex

@@ -131,15 +131,12 @@ void frmMain::BuildControls() {
     fra01_[2] = new QFrame(fra01_[1]);
     fra01_[2]->setFrameShape(QFrame::NoFrame);
     for (std::size_t i = 0; i < 2; ++i) {
-        lbo01_[i] = new QListWidget(fra01_[2]);
+        lbo01_[i] = new MonitorListWidget(fra01_[2]);
         lbo01_[i]->setFont(monospace(8.25));
         lbo01_[i]->setFocusPolicy(Qt::NoFocus);
         monitorBoxes_[i] = std::make_unique<QtListBox>(*lbo01_[i]);
-        // How old the values are, in the list's lower right corner.
-        lblAge_[i] = new QLabel(lbo01_[i]->viewport());
-        lblAge_[i]->setFont(monospace(7.5));
-        lblAge_[i]->setAutoFillBackground(true);
-        lblAge_[i]->hide();
+        // How old the values are, under the list's lines.
+        lbo01_[i]->note()->setFont(monospace(7.5));
     }
     lboConsole_ = new ConsoleListWidget(fra01_[1]);
     lboConsole_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -413,8 +410,7 @@ void frmMain::ShowReadingsChart() {
 void frmMain::monitorAge(int16_t list, const std::string& text, bool stale) {
     if (list < 0 || list >= static_cast<int16_t>(lbo01_.size())) return;
     const auto i = static_cast<std::size_t>(list);
-    lblAge_[i]->setText(QString::fromStdString(text));
-    PlaceAgeLabel(i);
+    lbo01_[i]->setNote(QString::fromStdString(text));
     staleList_[i] = stale;
 }
 
@@ -431,15 +427,6 @@ void frmMain::monitorRowStale(int16_t list, int16_t row, bool stale) {
 bool frmMain::monitorRowGreyed(int i, int row) const {
     const QListWidgetItem* item = lbo01_.at(static_cast<std::size_t>(i))->item(row + 1);
     return item != nullptr && item->foreground().style() != Qt::NoBrush;
-}
-
-void frmMain::PlaceAgeLabel(std::size_t i) {
-    QLabel* label = lblAge_[i];
-    label->adjustSize();
-    QWidget* view = lbo01_[i]->viewport();
-    label->move(std::max(0, view->width() - label->width() - 4),
-                std::max(0, view->height() - label->height() - 2));
-    label->setVisible(!label->text().isEmpty());
 }
 
 void frmMain::AskTechnician(std::function<void()> named) {
@@ -1265,10 +1252,10 @@ int frmMain::BarsHeight() const {
     return menu + (statusBar()->isHidden() ? 0 : statusBar()->sizeHint().height());
 }
 
-QSize frmMain::LeastSize() const {
+QSize frmMain::LeastSize(double monitorHeight) const {
     // The widest port label ("COM 10: CLOSE") and the console with every line.
     const int label = lblComBusy_->fontMetrics().horizontalAdvance(QStringLiteral("COM 10: CLOSE"));
-    const TwipSize least = MinimumClientSize(twips(label), ConsoleNeeded());
+    const TwipSize least = MinimumClientSize(twips(label), ConsoleNeeded(), monitorHeight);
     return {px(least.width), px(least.height) + BarsHeight()};
 }
 
@@ -1305,6 +1292,13 @@ void frmMain::KeepMinimumSize() {
         mnuViewZoomIn_->setEnabled(larger);
         mnuViewZoomOut_->setEnabled(zoomShown_ > CalvexCore::kZoomLeast);
     }
+    // Every monitor line too, where the screen has the room: the lists scroll only when it has not.
+    int lists = 0;
+    for (const MonitorListWidget* list : lbo01_)
+        lists = std::max(lists, list->heightForEveryLine());
+    // Two pixels more: each control's place is rounded to whole pixels on its own.
+    const QSize whole = LeastSize(MonitorPanelHeight(twips(lists + 2)));
+    if (FitsScreen(whole)) size = whole;
     barsAtLayout_ = BarsHeight();
     if (minimumSize() != size) setMinimumSize(size);
 }
@@ -1323,7 +1317,6 @@ void frmMain::applyLayout(const RigVelkaLayout& l) {
     for (std::size_t i = 0; i < lbo01_.size(); ++i) {
         place(lbo01_[i], l.lbo01[i]);
         lbo01_[i]->show();
-        PlaceAgeLabel(i);
     }
     place(lboConsole_, l.lboConsole);
     lboConsole_->show();

@@ -18,11 +18,13 @@
 #include "link/qt/SerialDevices.h"
 #include "rig/IRigBackups.h"
 #include "rig/IRigWindow.h"
+#include "rig/RigVelkaLayout.h"
 #include "shell/qt/BackupsDialog.h"
 #include "shell/qt/Charts.h"
 #include "shell/qt/ConsoleListWidget.h"
 #include "shell/qt/ConstantsWindow.h"
 #include "shell/qt/HelpWindows.h"
+#include "shell/qt/MonitorListWidget.h"
 #include "shell/qt/QtListBox.h"
 #include "shell/qt/ReportWindow.h"
 #include "shell/qt/SerialDevicesDialog.h"
@@ -101,7 +103,7 @@ class frmMain final : public QMainWindow, public IRigWindow {
     // Controls, for tests.
     QPushButton* button(int i) const { return cmd00_.at(static_cast<std::size_t>(i)); }
     ConsoleListWidget* consoleList() const { return lboConsole_; }
-    QListWidget* monitorList(int i) const { return lbo01_.at(static_cast<std::size_t>(i)); }
+    MonitorListWidget* monitorList(int i) const { return lbo01_.at(static_cast<std::size_t>(i)); }
     QLabel* portLabel() const { return lblComBusy_; }
     QAction* comPortAction(int i) const { return mnuOptSelCom_.at(static_cast<std::size_t>(i)); }
     QAction* releaseAction(int i) const {
@@ -125,7 +127,7 @@ class frmMain final : public QMainWindow, public IRigWindow {
     ConstantsWindow* constantsWindow() const { return constants_.data(); }
     SweepWindow* sweepWindow() const { return sweepWindow_.data(); }
     ReadingsChart* readingsChart() const { return readingsChart_.data(); }
-    QLabel* ageLabel(int i) const { return lblAge_.at(static_cast<std::size_t>(i)); }
+    QLabel* ageLabel(int i) const { return monitorList(i)->note(); }
     // Some value of list i is to be doubted (each row is greyed on its own).
     bool monitorStale(int i) const { return staleList_.at(static_cast<std::size_t>(i)); }
     // The value in row (from 0, below the heading) of list i is greyed.
@@ -208,7 +210,6 @@ class frmMain final : public QMainWindow, public IRigWindow {
     void Present(QWidget& window, const char* name);
     void ShowSweepCurves();
     void ShowReadingsChart();
-    void PlaceAgeLabel(std::size_t i);
     void ShowKeys();
     void ShowAbout();
     void SaveDiagnostics();
@@ -222,7 +223,7 @@ class frmMain final : public QMainWindow, public IRigWindow {
     // No control covers another, and the console shows every line, at any allowed size.
     void KeepMinimumSize();
     // The least size at the console's font now; whether a size fits this window's screen.
-    QSize LeastSize() const;
+    QSize LeastSize(double monitorHeight = kMonitorLeastHeight) const;
     bool FitsScreen(QSize least) const;
     void SetConsoleZoom(int steps);
     // The menu bar's and the status line's height together.
@@ -247,7 +248,7 @@ class frmMain final : public QMainWindow, public IRigWindow {
     std::array<bool, 3> isDefault_{};
     std::array<bool, 3> isCancel_{};
     std::array<QFrame*, 4> fra01_{};
-    std::array<QListWidget*, 2> lbo01_{};
+    std::array<MonitorListWidget*, 2> lbo01_{};
     ConsoleListWidget* lboConsole_ = nullptr;
     QAction* mnuViewFound_ = nullptr;
     QAction* mnuEditUndo_ = nullptr;
@@ -288,7 +289,6 @@ class frmMain final : public QMainWindow, public IRigWindow {
     QAction* mnuViewReadings_ = nullptr;
     QPointer<SweepWindow> sweepWindow_;
     QPointer<ReadingsChart> readingsChart_;
-    std::array<QLabel*, 2> lblAge_{};
     std::array<bool, 2> staleList_{};
     QAction* mnuHelpGuide_ = nullptr;
     QAction* mnuHelpKeys_ = nullptr;
