@@ -63,6 +63,17 @@ TEST(HelpMenu, TheGuideOpensInAWindowOfTheProgram) {
     EXPECT_TRUE(guide.isVisible()) << "Enter in the search field keeps the window";
     guide.findText()->setText(QStringLiteral("no such words in the guide"));
     EXPECT_FALSE(guide.findNext());
+
+    // Narrowed beside the main window of a small screen, the text has the room; widened, the
+    // contents list is back.
+    guide.resize(guide.minimumWidth() + 40, guide.height());
+    QTest::qWait(20);
+    EXPECT_EQ(guide.contents()->width(), 0);
+    EXPECT_GE(guide.browser()->width(), guide.width() * 3 / 4);
+    guide.resize(900, guide.height());
+    QTest::qWait(20);
+    EXPECT_GE(guide.contents()->width(), 100);
+    EXPECT_GE(guide.browser()->width(), 500);
 }
 
 // Every menu of the bar and every shortcut of its entries is in Help > Keys.
@@ -77,6 +88,13 @@ TEST(HelpMenu, KeysNameEveryMenuAndEveryShortcut) {
         const QString alt = QStringLiteral("Alt+") + text.at(amp + 1).toUpper();
         EXPECT_TRUE(keys.contains(alt)) << alt.toStdString();
         menus.push_back(bar->menu());
+    }
+    for (int i = 0; i < 3; ++i) {
+        const QString text = d.window.button(i)->text();
+        const qsizetype amp = text.indexOf(QLatin1Char('&'));
+        ASSERT_GE(amp, 0) << text.toStdString();
+        const QString alt = QStringLiteral("Alt+") + text.at(amp + 1).toUpper();
+        EXPECT_TRUE(keys.contains(alt)) << alt.toStdString();
     }
     while (!menus.empty()) {
         QMenu* menu = menus.back();

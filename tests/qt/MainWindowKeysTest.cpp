@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <vector>
 
@@ -266,6 +268,31 @@ QString Unshift(const char* shifted, bool reversed) {
         }
     }
     return out;
+}
+
+// Alt and the underlined letter of a button press it, wherever the focus is; the caption reads
+// as the radio's program names it.
+TEST_F(ConnectedDesktop, AltAndTheUnderlinedLetterPressEachButton) {
+    const struct Case {
+        int button;
+        Qt::Key key;
+        const char* caption;
+    } cases[] = {
+        {1, Qt::Key_R, "Reload(F5)"},
+        {0, Qt::Key_C, "Connect"},
+        {2, Qt::Key_D, "Disp para"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        QPushButton* button = d.window.button(c.button);
+        ASSERT_TRUE(button->isEnabled());
+        EXPECT_EQ(button->text().remove(QLatin1Char('&')), QString::fromLatin1(c.caption));
+        QSignalSpy pressed(button, &QPushButton::clicked);
+        // Sent as the window system does, for the shortcut map to see it.
+        QTest::keyClick(d.window.windowHandle(), c.key, Qt::AltModifier);
+        // The button shows itself pressed a moment first.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pressed.count() == 1; }, 5000));
+    }
 }
 
 TEST(BenchSequence, TypedOnAButtonTheWindowShowsItsCaption) {

@@ -18,6 +18,7 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "base/ProgramPlaces.h"
 #include "shell/ProgramInfo.h"
@@ -64,7 +65,8 @@ UserGuideWindow::UserGuideWindow(QWidget* parent)
       browser_(new QTextBrowser),
       contents_(new QListWidget),
       find_(new QLineEdit),
-      findStatus_(new QLabel) {
+      findStatus_(new QLabel),
+      split_(new QSplitter) {
     setWindowTitle(QStringLiteral("Calvex ADJ user guide"));
     browser_->setOpenExternalLinks(true);
     find_->setPlaceholderText(QStringLiteral("Find in the guide (Ctrl+F)"));
@@ -79,7 +81,7 @@ UserGuideWindow::UserGuideWindow(QWidget* parent)
     findRow->addWidget(previous);
     findRow->addWidget(next);
     findRow->addWidget(findStatus_);
-    auto* split = new QSplitter;
+    QSplitter* split = split_;
     split->addWidget(contents_);
     split->addWidget(browser_);
     split->setStretchFactor(0, 0);
@@ -136,6 +138,21 @@ UserGuideWindow::UserGuideWindow(QWidget* parent)
     resize(900, 640);
 }
 
+void UserGuideWindow::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    // Beside the main window on a small screen the guide may get little room: the text has it
+    // all then, the contents list coming back (or dragged out) when there is room for both.
+    const int narrow = 60 * fontMetrics().averageCharWidth();
+    if (width() < narrow && !contentsFolded_) {
+        split_->setSizes({0, split_->width()});
+        contentsFolded_ = true;
+    } else if (width() >= narrow && contentsFolded_) {
+        const int list = std::min(260, split_->width() / 3);
+        split_->setSizes({list, split_->width() - list});
+        contentsFolded_ = false;
+    }
+}
+
 bool UserGuideWindow::showSection(const QString& heading) {
     for (int i = 0; i < contents_->count(); ++i) {
         if (contents_->item(i)->text().trimmed() == heading) {
@@ -174,6 +191,7 @@ QString KeysText() {
         "The window\n"
         "  F5                    Reload(F5): read the twelve readings again (stops a running\n"
         "                        procedure, whose trial values go back first)\n"
+        "  Alt+C, Alt+R, Alt+D   press Connect, Reload(F5), Disp para (the underlined letter)\n"
         "  Ctrl+Z                Edit > Undo: the selected item back to its value before its\n"
         "                        last change, sent at once\n"
         "  Tab, Shift+Tab        move between the console and the buttons\n"

@@ -9,6 +9,7 @@
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QSplitter;
 class QTextBrowser;
 
 namespace calvex {
@@ -38,11 +39,17 @@ class UserGuideWindow final : public QDialog {
     // guide holds it nowhere.
     bool findNext(bool backward = false);
 
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
     QTextBrowser* browser_;
     QListWidget* contents_;
     QLineEdit* find_;
     QLabel* findStatus_;
+    QSplitter* split_;
+    // The contents list was folded away for a narrow window (and comes back when it widens).
+    bool contentsFolded_ = false;
 };
 
 // Help > Keys: every key of the console and the window.

@@ -64,6 +64,17 @@ QString fromBytes(const std::string& s) {
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
 
+// A button's caption with its first letter underlined: Alt and that letter press it. The three
+// captions start with C, R and D, clear of the menus' letters (F, E, O, V, H).
+QString WithMnemonic(const QString& caption) {
+    QString text = caption;
+    text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isLetter()) return text.insert(i, QLatin1Char('&'));
+    }
+    return text;
+}
+
 QFont monospace(double points, bool bold = false) {
     QFont f(QStringLiteral("Courier New"));
     f.setStyleHint(QFont::Monospace);
@@ -1113,7 +1124,7 @@ void frmMain::PaintPortLabel(bool open) {
 }
 
 void frmMain::cmd00Caption(int16_t i, const std::string& caption) {
-    cmd00_.at(static_cast<std::size_t>(i))->setText(fromBytes(caption));
+    cmd00_.at(static_cast<std::size_t>(i))->setText(WithMnemonic(fromBytes(caption)));
 }
 
 void frmMain::cmd00Enabled(int16_t i, bool enabled) {
