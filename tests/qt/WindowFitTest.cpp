@@ -90,6 +90,7 @@ TEST(WindowFit, TheFirstPlaceFitsSmallScaledScreensAndTheLeastSizeStillShowsEver
 // The windows the menus open lie on the screen whole, wherever the main window stands on it,
 // and beside it, clear of the console, wherever the screen has room for both.
 TEST(WindowFit, TheWindowsTheMenusOpenLieOnTheScreenBesideTheConsole) {
+    int withoutRoom = 0;
     for (const testing::ScaledScreen& s : testing::kSmallScreens) {
         SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height) + " at " +
                      std::to_string(s.dpi) + " dpi");
@@ -149,12 +150,20 @@ TEST(WindowFit, TheWindowsTheMenusOpenLieOnTheScreenBesideTheConsole) {
                         << at.x() << "," << at.y() << " " << at.width() << "x" << at.height()
                         << " main " << d.window.frameGeometry().x() << " "
                         << d.window.frameGeometry().width() << " least " << w->minimumWidth();
+                } else if (!corner) {
+                    // No room beside it: as narrow as it goes against the screen's right edge, the
+                    // main window at the left one.
+                    ++withoutRoom;
+                    EXPECT_EQ(at.right(), room.right());
+                    EXPECT_EQ(d.window.frameGeometry().left(), room.left());
+                    EXPECT_LE(w->width(), w->minimumWidth() + 2);
                 }
                 w->close();
                 QTest::qWait(20);
             }
         }
     }
+    EXPECT_GT(withoutRoom, 0) << "a screen too small for both was tried";
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <QSplitter>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -71,11 +72,18 @@ UserGuideWindow::UserGuideWindow(QWidget* parent)
     browser_->setOpenExternalLinks(true);
     find_->setPlaceholderText(QStringLiteral("Find in the guide (Ctrl+F)"));
     find_->setClearButtonEnabled(true);
-    auto* previous = new QPushButton(QStringLiteral("&Previous"));
-    auto* next = new QPushButton(QStringLiteral("&Next"));
-    // Enter in the search field finds; it must not close the window.
-    previous->setAutoDefault(false);
-    next->setAutoDefault(false);
+    // Arrows, not words: the guide may have to stand in a narrow room beside the main window.
+    const auto arrow = [this](Qt::ArrowType type, const QString& name, const QString& tip) {
+        auto* button = new QToolButton(this);
+        button->setArrowType(type);
+        button->setAccessibleName(name);
+        button->setToolTip(tip);
+        return button;
+    };
+    QToolButton* previous = arrow(Qt::UpArrow, QStringLiteral("Previous"),
+                                  QStringLiteral("The place before (Shift+F3)"));
+    QToolButton* next =
+        arrow(Qt::DownArrow, QStringLiteral("Next"), QStringLiteral("The next place (F3)"));
     auto* findRow = new QHBoxLayout;
     findRow->addWidget(find_, 1);
     findRow->addWidget(previous);
@@ -121,8 +129,8 @@ UserGuideWindow::UserGuideWindow(QWidget* parent)
         browser_->setTextCursor(at);
         browser_->ensureCursorVisible();
     });
-    connect(next, &QPushButton::clicked, this, [this] { findNext(false); });
-    connect(previous, &QPushButton::clicked, this, [this] { findNext(true); });
+    connect(next, &QToolButton::clicked, this, [this] { findNext(false); });
+    connect(previous, &QToolButton::clicked, this, [this] { findNext(true); });
     connect(find_, &QLineEdit::returnPressed, this,
             [this] { findNext(QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier)); });
     connect(find_, &QLineEdit::textChanged, this, [this] { findStatus_->clear(); });

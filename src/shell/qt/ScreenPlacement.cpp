@@ -7,18 +7,44 @@
 
 namespace calvex {
 
+namespace {
+
+// The frame the window manager adds. Nothing may be known of it yet just after the window is
+// shown: the owner's, from the same window manager, stands for it then.
+struct Frame {
+    QSize size;         // the frame's width and height beyond the window's own
+    QPoint clientAt;    // where the window lies within its frame
+    bool known = true;  // false: the owner's stand-in
+};
+
+Frame FrameOf(const QWidget& window, const QWidget& owner) {
+    const Frame own{window.frameGeometry().size() - window.size(),
+                    window.geometry().topLeft() - window.frameGeometry().topLeft()};
+    if (!own.size.isNull() || window.windowFlags().testFlag(Qt::FramelessWindowHint)) return own;
+    return {owner.frameGeometry().size() - owner.size(),
+            owner.geometry().topLeft() - owner.frameGeometry().topLeft(), false};
+}
+
+// Puts the window's frame at framePos. A window whose frame is not known yet is placed by its
+// own top left corner, so the frame's part above and left of it is added.
+void MoveFrame(QWidget& window, const Frame& frame, QPoint framePos) {
+    window.move(frame.known ? framePos : framePos + frame.clientAt);
+}
+
+}  // namespace
+
 void PlaceOnOwnersScreen(QWidget& window, const QWidget& owner) {
     const QScreen* screen = owner.screen();
     if (screen == nullptr) return;
     const QRect room = screen->availableGeometry();
-    // The frame the window manager adds; nothing is known of it before the window is shown.
-    const QSize frame = window.frameGeometry().size() - window.size();
+    const Frame frameOf = FrameOf(window, owner);
+    const QSize frame = frameOf.size;
     const QSize most = room.size() - frame;
     if (window.width() > most.width() || window.height() > most.height()) {
         window.resize(std::max(window.minimumWidth(), std::min(window.width(), most.width())),
                       std::max(window.minimumHeight(), std::min(window.height(), most.height())));
     }
-    QRect placed = window.frameGeometry();
+    QRect placed(window.frameGeometry().topLeft(), window.size() + frame);
     if (window.screen() != screen || !room.intersects(placed)) {
         placed.moveCenter(owner.frameGeometry().center());
     }
@@ -26,16 +52,19 @@ void PlaceOnOwnersScreen(QWidget& window, const QWidget& owner) {
                              std::max(room.left(), room.right() + 1 - placed.width()));
     const int y = std::clamp(placed.y(), room.top(),
                              std::max(room.top(), room.bottom() + 1 - placed.height()));
-    if (QPoint(x, y) != window.frameGeometry().topLeft()) window.move(x, y);
+    if (!frameOf.known || QPoint(x, y) != window.frameGeometry().topLeft()) {
+        MoveFrame(window, frameOf, QPoint(x, y));
+    }
 }
 
 void PlaceBesideOwner(QWidget& window, QWidget& owner, const QRect& keepClear) {
     const QScreen* screen = owner.screen();
     if (screen == nullptr) return;
     const QRect room = screen->availableGeometry();
-    const QSize frame = window.frameGeometry().size() - window.size();
-    const int height = std::min(window.frameGeometry().height(), room.height());
-    const int own = window.frameGeometry().width();
+    const Frame frameOf = FrameOf(window, owner);
+    const QSize frame = frameOf.size;
+    const int height = std::min(window.height() + frame.height(), room.height());
+    const int own = window.width() + frame.width();
     const int least = window.minimumWidth() + frame.width();
 
     struct Side {
@@ -62,10 +91,11 @@ void PlaceBesideOwner(QWidget& window, QWidget& owner, const QRect& keepClear) {
         window.resize(width - frame.width(), height - frame.height());
         // The window may hold to a few pixels more than asked: it stays on the screen all the
         // same, those pixels over the owner's frame.
-        const QRect placed = at(ownerFrame, side, window.frameGeometry().width());
-        window.move(std::clamp(placed.x(), room.left(),
-                               std::max(room.left(), room.right() + 1 - placed.width())),
-                    placed.y());
+        const QRect placed = at(ownerFrame, side, window.width() + frame.width());
+        MoveFrame(window, frameOf,
+                  QPoint(std::clamp(placed.x(), room.left(),
+                                    std::max(room.left(), room.right() + 1 - placed.width())),
+                         placed.y()));
     };
 
     const QRect ownerFrame = owner.frameGeometry();
@@ -94,6 +124,15 @@ void PlaceBesideOwner(QWidget& window, QWidget& owner, const QRect& keepClear) {
         }
     }
     if (widest > 0) return put(ownerFrame, narrowed, widest);
+    // No room beside it even so: at its least width against the screen's right edge, the owner
+    // at the left one, over as little of the owner (and its console) as can be.
+    if (room.contains(ownerFrame) && least <= room.width()) {
+        const QRect moved = ownerFrame.translated(room.left() - ownerFrame.left(), 0);
+        owner.move(owner.pos() + (moved.topLeft() - ownerFrame.topLeft()));
+        window.resize(least - frame.width(), height - frame.height());
+        const QRect placed = at(moved, Side{true, 0}, window.width() + frame.width());
+        return MoveFrame(window, frameOf, QPoint(room.right() + 1 - placed.width(), placed.y()));
+    }
     PlaceOnOwnersScreen(window, owner);
 }
 
