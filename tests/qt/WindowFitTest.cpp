@@ -42,6 +42,12 @@ void ExpectNothingCovered(frmMain& w, bool everyMonitorLine = false) {
                 << controls[i].first << " and " << controls[j].first;
         }
     }
+    // The panel's frame starts below the buttons, its top edge seen whole.
+    const int panelTop = w.panel(1)->mapTo(&w, QPoint(0, 0)).y();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_LE(w.button(i)->mapTo(&w, QPoint(0, w.button(i)->height())).y(), panelTop)
+            << "button " << i << " over the panel's frame";
+    }
     QListWidget* console = w.consoleList();
     ASSERT_GT(console->count(), 0);
     EXPECT_GE(console->viewport()->height(), console->count() * console->sizeHintForRow(0))

@@ -105,6 +105,7 @@ class frmMain final : public QMainWindow, public IRigWindow {
     ConsoleListWidget* consoleList() const { return lboConsole_; }
     MonitorListWidget* monitorList(int i) const { return lbo01_.at(static_cast<std::size_t>(i)); }
     QLabel* portLabel() const { return lblComBusy_; }
+    QFrame* panel(int i) const { return fra01_.at(static_cast<std::size_t>(i)); }
     QAction* comPortAction(int i) const { return mnuOptSelCom_.at(static_cast<std::size_t>(i)); }
     QAction* releaseAction(int i) const {
         return mnuOptionSelAutoRelease_.at(static_cast<std::size_t>(i));
