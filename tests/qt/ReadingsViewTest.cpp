@@ -2,6 +2,7 @@
 // over time.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDateTime>
 #include <QImage>
 #include <QTest>
@@ -94,6 +95,48 @@ TEST(ReadingsView, TheChartShowsClockTimeGapsAndItsScaleOutsideTheValues) {
     chart.resize(chart.minimumSize());
     QImage image(chart.size(), QImage::Format_ARGB32);
     chart.render(&image);
+}
+
+// At a chart's least width and in a font half as large again (a 150 % desktop), each caption is
+// read whole, on as many lines as it needs, below what the chart draws.
+TEST(ReadingsView, ChartCaptionsWrapInsteadOfBeingCut) {
+    SweepChart sweep(QStringLiteral("BPF T1"));
+    SweepCurve curve;
+    curve.points = {{-100, 20, 0.39}, {14, 154, 3.02}, {127, 26, 0.51}};
+    curve.optimum = 14;
+    curve.firstBest = 12;
+    curve.lastBest = 16;
+    curve.settledRaw = 154;
+    curve.all = true;
+    sweep.curve(curve);
+    ReadingsChart readings;
+    const auto fits = [](QWidget& chart, const QString& caption, const QRectF& place,
+                         const std::vector<QRectF>& above) {
+        const QRect needed = chart.fontMetrics().boundingRect(
+            place.adjusted(4, 0, -4, 0).toRect(), Qt::AlignHCenter | Qt::TextWordWrap, caption);
+        EXPECT_LE(needed.height(), place.height()) << caption.toStdString();
+        EXPECT_LE(place.bottom(), chart.height());
+        for (const QRectF& area : above) {
+            EXPECT_LT(area.bottom(), place.top());
+            EXPECT_GT(area.height(), 10);
+        }
+    };
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        for (QWidget* chart : {static_cast<QWidget*>(&sweep), static_cast<QWidget*>(&readings)}) {
+            QFont font = QApplication::font();
+            font.setPointSizeF(font.pointSizeF() * scale);
+            chart->setFont(font);
+            chart->resize(chart->minimumSize());
+        }
+        ASSERT_GT(sweep.fontMetrics().horizontalAdvance(sweep.caption()), sweep.width())
+            << "a caption longer than the chart is wide";
+        fits(sweep, sweep.caption(), sweep.captionRect(), {sweep.plotArea()});
+        std::vector<QRectF> strips;
+        for (int k = 0; k < static_cast<int>(std::size(ReadingsChart::kShown)); ++k)
+            strips.push_back(readings.plotArea(k));
+        fits(readings, readings.caption(), readings.captionRect(), strips);
+    }
 }
 
 TEST(ReadingsView, TheSweepPanelShowsAFinishedSweep) {

@@ -1,5 +1,6 @@
 #include "shell/qt/Charts.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -11,9 +12,14 @@ namespace calvex {
 namespace {
 
 constexpr double kSdFullScale = 5.0;  // the detector's volts at raw 255
+constexpr int kCaptionFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
 
-QRectF plotArea(const QRect& r) {
-    return QRectF(r).adjusted(48, 26, -12, -40);
+// A caption under a chart, as many lines as its width needs.
+QRectF CaptionRect(const QWidget& chart, const QString& text) {
+    const QRect needed = chart.fontMetrics().boundingRect(
+        QRect(4, 0, std::max(chart.width() - 8, 1), 10000), kCaptionFlags, text);
+    const double height = needed.height() + 2;
+    return {0, chart.height() - height, static_cast<double>(chart.width()), height};
 }
 
 void frame(QPainter& p, const QRectF& area) {
@@ -48,17 +54,34 @@ QString SweepChart::caption() const {
     return text;
 }
 
+QRectF SweepChart::captionRect() const {
+    return CaptionRect(*this, caption());
+}
+
+QRectF SweepChart::plotArea() const {
+    // Room for the title above, the scale's labels left, the settings and the caption below,
+    // measured in this window's font.
+    const QFontMetrics fm = fontMetrics();
+    const double left = fm.horizontalAdvance(QStringLiteral("5 V")) + 12;
+    const double top = fm.height() + 8;
+    const double bottom = captionRect().top() - fm.height() - 4;
+    return {left, top, std::max(width() - left - 12, 1.0), std::max(bottom - top, 1.0)};
+}
+
 void SweepChart::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor ink = palette().color(QPalette::WindowText);
+    const double line = fontMetrics().height();
     p.setPen(ink);
-    p.drawText(QRectF(0, 2, width(), 20), Qt::AlignHCenter, title_);
-    p.drawText(QRectF(0, height() - 20, width(), 18), Qt::AlignHCenter, caption());
-    const QRectF area = plotArea(rect());
+    p.drawText(QRectF(0, 2, width(), line + 2), Qt::AlignHCenter, title_);
+    p.drawText(captionRect().adjusted(4, 0, -4, 0), kCaptionFlags, caption());
+    const QRectF area = plotArea();
     frame(p, area);
-    p.drawText(QRectF(0, area.top() - 8, 44, 16), Qt::AlignRight, QStringLiteral("5 V"));
-    p.drawText(QRectF(0, area.bottom() - 8, 44, 16), Qt::AlignRight, QStringLiteral("0 V"));
+    p.drawText(QRectF(0, area.top() - line / 2, area.left() - 4, line), Qt::AlignRight,
+               QStringLiteral("5 V"));
+    p.drawText(QRectF(0, area.bottom() - line / 2, area.left() - 4, line), Qt::AlignRight,
+               QStringLiteral("0 V"));
     if (curve_.points.empty()) return;
 
     int16_t lo = curve_.points.front().setting, hi = lo;
@@ -73,9 +96,9 @@ void SweepChart::paintEvent(QPaintEvent*) {
     const auto y = [&](double volts) {
         return area.bottom() - std::clamp(volts / kSdFullScale, 0.0, 1.0) * area.height();
     };
-    p.drawText(QRectF(area.left() - 20, area.bottom() + 2, 40, 16), Qt::AlignHCenter,
+    p.drawText(QRectF(area.left() - 2 * line, area.bottom() + 2, 4 * line, line), Qt::AlignHCenter,
                QString::number(lo));
-    p.drawText(QRectF(area.right() - 20, area.bottom() + 2, 40, 16), Qt::AlignHCenter,
+    p.drawText(QRectF(area.right() - 2 * line, area.bottom() + 2, 4 * line, line), Qt::AlignHCenter,
                QString::number(hi));
 
     // The plateau, shaded under the curve; the optimum as a line across.
@@ -169,27 +192,47 @@ std::vector<std::pair<int64_t, QString>> ReadingsChart::timeMarks() const {
 
 namespace {
 
-// The columns of a strip: its name and last value, its scale, then the values.
-constexpr double kNameWidth = 104;
-constexpr double kScaleWidth = 52;
-constexpr double kAxisHeight = 18;
-constexpr double kCaptionHeight = 20;
+// The columns of a strip, in this window's font: its name and last value, its scale, then the
+// values.
+double NameWidth(const QFontMetrics& fm) {
+    return fm.horizontalAdvance(QStringLiteral("00.00 \u00B0C")) + 12;
+}
+double ScaleWidth(const QFontMetrics& fm) {
+    return fm.horizontalAdvance(QStringLiteral("000.00")) + 4;
+}
 
 }  // namespace
 
+QString ReadingsChart::caption() const {
+    return QStringLiteral(
+               "the last %1 minutes; F5 or Option > Live readings reads them; "
+               "no line where nothing was read")
+        .arg(ReadingsHistory::kKeepMs / 60000);
+}
+
+QRectF ReadingsChart::captionRect() const {
+    return CaptionRect(*this, caption());
+}
+
 QRectF ReadingsChart::plotArea(int strip) const {
+    const QFontMetrics fm = fontMetrics();
     const int strips = static_cast<int>(std::size(kShown));
-    const double stripHeight = (height() - kAxisHeight - kCaptionHeight) / strips;
-    const double left = kNameWidth + kScaleWidth + 6;
-    return {left, strip * stripHeight + 8, width() - left - 12, stripHeight - 16};
+    // The time axis's labels between the last strip and the caption.
+    const double stripHeight = (captionRect().top() - fm.height() - 2) / strips;
+    const double left = NameWidth(fm) + ScaleWidth(fm) + 6;
+    return {left, strip * stripHeight + 8, std::max(width() - left - 12, 1.0),
+            std::max(stripHeight - 16, 1.0)};
 }
 
 std::pair<QRectF, QRectF> ReadingsChart::scaleLabels(int strip) const {
     // Beside the values, never over them.
+    const QFontMetrics fm = fontMetrics();
     const QRectF area = plotArea(strip);
-    const double x = area.left() - kScaleWidth - 4;
-    return {QRectF(x, area.top() - 7, kScaleWidth, 14),
-            QRectF(x, area.bottom() - 7, kScaleWidth, 14)};
+    const double scale = ScaleWidth(fm);
+    const double x = area.left() - scale - 4;
+    const double line = fm.height();
+    return {QRectF(x, area.top() - line / 2, scale, line),
+            QRectF(x, area.bottom() - line / 2, scale, line)};
 }
 
 QPointF ReadingsChart::At(const QRectF& area, int64_t ms, double value, double lo,
@@ -208,10 +251,8 @@ void ReadingsChart::paintEvent(QPaintEvent*) {
     grid.setAlpha(50);
     const int strips = static_cast<int>(std::size(kShown));
     p.setPen(ink);
-    p.drawText(QRectF(0, height() - kCaptionHeight, width(), kCaptionHeight - 2), Qt::AlignHCenter,
-               QStringLiteral("the last %1 minutes; F5 or Option > Live readings reads them; "
-                              "no line where nothing was read")
-                   .arg(ReadingsHistory::kKeepMs / 60000));
+    p.drawText(captionRect().adjusted(4, 0, -4, 0), kCaptionFlags, caption());
+    const double textHeight = fontMetrics().height();
     // The time axis under the last strip, its marks across every strip.
     const auto marks = timeMarks();
     const QRectF bottom = plotArea(strips - 1);
@@ -220,8 +261,8 @@ void ReadingsChart::paintEvent(QPaintEvent*) {
         p.setPen(QPen(grid, 1));
         p.drawLine(QPointF(x, plotArea(0).top()), QPointF(x, bottom.bottom()));
         p.setPen(ink);
-        p.drawText(QRectF(x - 30, bottom.bottom() + 2, 60, kAxisHeight - 2), Qt::AlignHCenter,
-                   text);
+        p.drawText(QRectF(x - 2 * textHeight, bottom.bottom() + 2, 4 * textHeight, textHeight),
+                   Qt::AlignHCenter, text);
     }
     for (int k = 0; k < strips; ++k) {
         const Reading reading = kShown[k];
@@ -236,7 +277,7 @@ void ReadingsChart::paintEvent(QPaintEvent*) {
                          .arg(points.back().second, 0, 'f', 2)
                          .arg(QString::fromUtf8(ReadingUnit(row.scale)));
         }
-        p.drawText(QRectF(4, area.top(), kNameWidth - 4, area.height()),
+        p.drawText(QRectF(4, area.top(), NameWidth(fontMetrics()) - 4, area.height()),
                    Qt::AlignVCenter | Qt::AlignLeft, label);
         if (points.empty()) continue;
         double lo = points.front().second, hi = lo;

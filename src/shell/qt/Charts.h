@@ -22,6 +22,9 @@ class SweepChart final : public QWidget {
     const SweepCurve& curve() const { return curve_; }
     // The caption under the picture ("optimum 14, plateau 10..18, SD 4.51 V at the optimum").
     QString caption() const;
+    // Where the caption goes (as many lines as the width needs), and the curve's area above it.
+    QRectF captionRect() const;
+    QRectF plotArea() const;
     QSize sizeHint() const override { return {460, 240}; }
 
   protected:
@@ -69,6 +72,9 @@ class ReadingsChart final : public QWidget {
     // Where strip k draws its values, and where its scale's two labels go.
     QRectF plotArea(int strip) const;
     std::pair<QRectF, QRectF> scaleLabels(int strip) const;
+    // What the time axis is, under it (as many lines as the width needs).
+    QString caption() const;
+    QRectF captionRect() const;
     QSize sizeHint() const override { return {640, 420}; }
 
   protected:
