@@ -6,6 +6,7 @@
 #include <QInputDialog>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -170,14 +171,23 @@ TEST(ServiceReportWindow, EveryPrintedPageNamesTheRadioTheDateAndItsNumber) {
     while (!pages.isEmpty() && pages.back().trimmed().isEmpty())
         pages.removeLast();
     ASSERT_GE(pages.size(), 2);
+    int tablePages = 0;
     for (qsizetype p = 0; p < pages.size(); ++p) {
         SCOPED_TRACE("page " + std::to_string(p + 1));
         EXPECT_TRUE(pages[p].contains(QString::fromStdString(long_.pageHeader)))
             << pages[p].toStdString();
         EXPECT_TRUE(pages[p].contains(QStringLiteral("Page %1 of %2").arg(p + 1).arg(pages.size())))
             << pages[p].toStdString();
+        // A page that goes on with the item table heads it again.
+        if (pages[p].contains(QRegularExpression(QStringLiteral("Item \\d+ ")))) {
+            ++tablePages;
+            EXPECT_TRUE(pages[p].contains(QRegularExpression(QStringLiteral("Item +Found +Left"))))
+                << pages[p].toStdString();
+        }
     }
-    EXPECT_TRUE(pages.back().contains(QStringLiteral("Backups made in this visit")))
+    EXPECT_GE(tablePages, 2);
+    EXPECT_TRUE(pages.join(QString()).contains(QStringLiteral("Backups made in this visit")));
+    EXPECT_TRUE(pages.back().contains(QString::fromStdString(long_.backups.back())))
         << "the report runs to its end";
 }
 

@@ -79,13 +79,15 @@ struct HtmlRenderer {
     }
 
     void operator()(const ReportTable& table) const {
-        html += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\"><tr>");
+        // The heading row in its own part: on paper it heads each page the table goes on to.
+        html +=
+            QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\"><thead><tr>");
         for (const auto& column : table.columns) {
             html += (column.numeric ? QStringLiteral("<th>%1</th>")
                                     : QStringLiteral("<th align=\"left\">%1</th>"))
                         .arg(q(column.heading));
         }
-        html += QStringLiteral("<th>%1</th></tr>").arg(q(table.changedHeading));
+        html += QStringLiteral("<th>%1</th></tr></thead><tbody>").arg(q(table.changedHeading));
         for (const auto& row : table.rows) {
             html += QStringLiteral("<tr>");
             for (std::size_t c = 0; c < table.columns.size(); ++c) {
@@ -99,7 +101,7 @@ struct HtmlRenderer {
             html += QStringLiteral("<td align=\"center\">%1</td></tr>")
                         .arg(row.changed ? q(table.changedText) : QString());
         }
-        html += QStringLiteral("</table>");
+        html += QStringLiteral("</tbody></table>");
     }
 
     void operator()(const ReportCurve& curve) const {
