@@ -278,7 +278,7 @@ void BackupsDialog::FillCompareWith() {
             QStringLiteral("%1, serial %2, %3").arg(Described(r), q(r.identity.serial), q(e.name)),
             q(e.name));
     }
-    compareWith_->view()->setMinimumWidth(compareWith_->view()->sizeHintForColumn(0));
+    compareWith_->view()->setMinimumWidth(std::max(0, compareWith_->view()->sizeHintForColumn(0)));
     int index = chosen ? compareWith_->findData(keep) : -1;
     if (index < 0 && Connected()) index = 0;
     compareWith_->setCurrentIndex(index);

@@ -15,7 +15,7 @@ MonitorListWidget::MonitorListWidget(QWidget* parent)
 }
 
 void MonitorListWidget::setNote(const QString& text) {
-    if (note_->text() == text && note_->isVisible() == !text.isEmpty()) return;
+    if (note_->text() == text && note_->isHidden() == text.isEmpty()) return;
     note_->setText(text);
     PlaceNote();
 }
