@@ -96,7 +96,7 @@ TEST(WindowFit, TheFirstPlaceFitsSmallScaledScreensAndTheLeastSizeStillShowsEver
 // The windows the menus open lie on the screen whole, wherever the main window stands on it,
 // and beside it, clear of the console, wherever the screen has room for both.
 TEST(WindowFit, TheWindowsTheMenusOpenLieOnTheScreenBesideTheConsole) {
-    int withoutRoom = 0;
+    int withoutRoom = 0, aboveConsole = 0;
     for (const testing::ScaledScreen& s : testing::kSmallScreens) {
         SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height) + " at " +
                      std::to_string(s.dpi) + " dpi");
@@ -163,6 +163,12 @@ TEST(WindowFit, TheWindowsTheMenusOpenLieOnTheScreenBesideTheConsole) {
                     EXPECT_EQ(at.right(), room.right());
                     EXPECT_EQ(d.window.frameGeometry().left(), room.left());
                     EXPECT_LE(w->width(), w->minimumWidth() + 2);
+                    // Above the console, where it is short enough for that room.
+                    const int frame = at.height() - w->height();
+                    if (w->minimumHeight() + frame <= console.top() - room.top()) {
+                        ++aboveConsole;
+                        EXPECT_FALSE(at.intersects(console));
+                    }
                 }
                 w->close();
                 QTest::qWait(20);
@@ -170,6 +176,7 @@ TEST(WindowFit, TheWindowsTheMenusOpenLieOnTheScreenBesideTheConsole) {
         }
     }
     EXPECT_GT(withoutRoom, 0) << "a screen too small for both was tried";
+    EXPECT_GT(aboveConsole, 0) << "a window short enough to stand above the console was tried";
 }
 
 }  // namespace

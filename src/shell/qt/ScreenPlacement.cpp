@@ -129,9 +129,15 @@ void PlaceBesideOwner(QWidget& window, QWidget& owner, const QRect& keepClear) {
     if (room.contains(ownerFrame) && least <= room.width()) {
         const QRect moved = ownerFrame.translated(room.left() - ownerFrame.left(), 0);
         owner.move(owner.pos() + (moved.topLeft() - ownerFrame.topLeft()));
-        window.resize(least - frame.width(), height - frame.height());
+        // A window short enough for the room above the console is kept to it.
+        const int above = keepClear.translated(moved.topLeft()).top() - room.top();
+        const bool fitsAbove = window.minimumHeight() + frame.height() <= above;
+        const int tall = fitsAbove ? std::min(height, above) : height;
+        window.resize(least - frame.width(), tall - frame.height());
         const QRect placed = at(moved, Side{true, 0}, window.width() + frame.width());
-        return MoveFrame(window, frameOf, QPoint(room.right() + 1 - placed.width(), placed.y()));
+        return MoveFrame(
+            window, frameOf,
+            QPoint(room.right() + 1 - placed.width(), fitsAbove ? room.top() : placed.y()));
     }
     PlaceOnOwnersScreen(window, owner);
 }

@@ -15,8 +15,9 @@ void PlaceOnOwnersScreen(QWidget& window, const QWidget& owner);
 // adjusting: to the right or the left at its size; else as wide as it can be made, narrowed on
 // the wider side or with the owner moved to the screen's left edge when that gives it more room,
 // never below its least width. Where even that cannot be, at its least width against the
-// screen's right edge with the owner at the left one, over as little of the owner as can be;
-// where the owner is not wholly on its screen, as PlaceOnOwnersScreen.
+// screen's right edge with the owner at the left one, over as little of the owner as can be
+// (above the console, at the screen's top, where it is short enough for that); where the owner
+// is not wholly on its screen, as PlaceOnOwnersScreen.
 void PlaceBesideOwner(QWidget& window, QWidget& owner, const QRect& keepClear);
 
 }  // namespace calvex
