@@ -256,10 +256,11 @@ void ReadingsChart::paintEvent(QPaintEvent*) {
     // The time axis under the last strip, its marks across every strip.
     const auto marks = timeMarks();
     const QRectF bottom = plotArea(strips - 1);
+    const double gridTop = plotArea(0).top();
     for (const auto& [ms, text] : marks) {
         const double x = At(bottom, ms, 0, 0, 1).x();
         p.setPen(QPen(grid, 1));
-        p.drawLine(QPointF(x, plotArea(0).top()), QPointF(x, bottom.bottom()));
+        p.drawLine(QPointF(x, gridTop), QPointF(x, bottom.bottom()));
         p.setPen(ink);
         p.drawText(QRectF(x - 2 * textHeight, bottom.bottom() + 2, 4 * textHeight, textHeight),
                    Qt::AlignHCenter, text);

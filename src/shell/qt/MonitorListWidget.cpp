@@ -11,6 +11,7 @@ MonitorListWidget::MonitorListWidget(QWidget* parent)
     note_->setBackgroundRole(QPalette::Base);
     note_->setAutoFillBackground(true);
     note_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    note_->setContentsMargins(0, 0, 4, 0);
     note_->hide();
 }
 
@@ -46,7 +47,6 @@ void MonitorListWidget::PlaceNote() {
     // The viewport's place already leaves the strip and any scroll bar out.
     const QRect lines = viewport()->geometry();
     note_->setGeometry(lines.left(), lines.bottom() + 1, lines.width(), strip);
-    note_->setContentsMargins(0, 0, 4, 0);
     note_->setVisible(shown);
 }
 

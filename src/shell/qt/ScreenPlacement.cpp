@@ -99,42 +99,43 @@ void PlaceBesideOwner(QWidget& window, QWidget& owner, const QRect& keepClear) {
     };
 
     const QRect ownerFrame = owner.frameGeometry();
-    // At its own size beside the owner where it stands.
-    for (const Side& side : sides(ownerFrame)) {
-        if (clear(ownerFrame, side, own)) return put(ownerFrame, side, own);
-    }
-    // Narrowed on the wider side that leaves the console clear.
+    // Beside the owner where it stands: at its own size where a side holds it, else narrowed on
+    // the wider side that leaves the console clear.
     int widest = 0;
-    Side narrowed{true, 0};
+    Side beside{true, 0};
     for (const Side& side : sides(ownerFrame)) {
         const int width = std::min(own, side.width);
         if (width > widest && width >= least && clear(ownerFrame, side, width)) {
             widest = width;
-            narrowed = side;
+            beside = side;
         }
     }
-    // The owner moved to the screen's left edge, where that gives the window more room.
-    if (room.contains(ownerFrame) && ownerFrame.left() > room.left()) {
-        const QRect moved = ownerFrame.translated(room.left() - ownerFrame.left(), 0);
-        const Side right{true, room.right() - moved.right()};
+    if (widest == own) return put(ownerFrame, beside, own);
+    // The owner at the screen's left edge, where that gives the window more room.
+    const QRect atLeftEdge = ownerFrame.translated(room.left() - ownerFrame.left(), 0);
+    const auto moveOwner = [&] {
+        owner.move(owner.pos() + (atLeftEdge.topLeft() - ownerFrame.topLeft()));
+    };
+    const bool ownerMovable = room.contains(ownerFrame);
+    if (ownerMovable && ownerFrame.left() > room.left()) {
+        const Side right{true, room.right() - atLeftEdge.right()};
         const int width = std::min(own, right.width);
-        if (width > widest && width >= least && clear(moved, right, width)) {
-            owner.move(owner.pos() + (moved.topLeft() - ownerFrame.topLeft()));
-            return put(moved, right, width);
+        if (width > widest && width >= least && clear(atLeftEdge, right, width)) {
+            moveOwner();
+            return put(atLeftEdge, right, width);
         }
     }
-    if (widest > 0) return put(ownerFrame, narrowed, widest);
+    if (widest > 0) return put(ownerFrame, beside, widest);
     // No room beside it even so: at its least width against the screen's right edge, the owner
     // at the left one, over as little of the owner (and its console) as can be.
-    if (room.contains(ownerFrame) && least <= room.width()) {
-        const QRect moved = ownerFrame.translated(room.left() - ownerFrame.left(), 0);
-        owner.move(owner.pos() + (moved.topLeft() - ownerFrame.topLeft()));
+    if (ownerMovable && least <= room.width()) {
+        moveOwner();
         // A window short enough for the room above the console is kept to it.
-        const int above = keepClear.translated(moved.topLeft()).top() - room.top();
+        const int above = keepClear.translated(atLeftEdge.topLeft()).top() - room.top();
         const bool fitsAbove = window.minimumHeight() + frame.height() <= above;
         const int tall = fitsAbove ? std::min(height, above) : height;
         window.resize(least - frame.width(), tall - frame.height());
-        const QRect placed = at(moved, Side{true, 0}, window.width() + frame.width());
+        const QRect placed = at(atLeftEdge, Side{true, 0}, window.width() + frame.width());
         return MoveFrame(
             window, frameOf,
             QPoint(room.right() + 1 - placed.width(), fitsAbove ? room.top() : placed.y()));
