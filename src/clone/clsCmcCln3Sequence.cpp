@@ -161,6 +161,10 @@ int16_t clsCmcCln3Sequence::start() {
 }
 
 void clsCmcCln3Sequence::Begin() {
+    // After a quiet spell the cable may have moved, the port held open or not: whatever the
+    // exchange, readings included (their answers carry no serial), the radio is known again
+    // only from an identification. The rate switch belongs to the read that identified.
+    if (!flgHighSpeed_ && quietTick_.counter() < 1) confirmedEpoch_.reset();
     if (operation_ == kOpE8) {
         e8Sent_ = 0;
         frameUncounted_ = false;
@@ -388,10 +392,8 @@ void clsCmcCln3Sequence::task() {
                 break;
             case kOpE8:
                 if (stepNo_ == 0) {
-                    // After a quiet spell the cable may have moved, the port open or not: a
-                    // frame that changes the radio waits for the radio to be known again.
-                    if (!e8AnsRequired_ && !flgHighSpeed_ && quietTick_.counter() < 1)
-                        confirmedEpoch_.reset();
+                    // A reading as much as a frame that changes the radio: what is sent to or
+                    // taken from it waits for the radio to be known again.
                     confirmingIdentity_ = MustConfirmIdentity();
                     c = confirmingIdentity_ ? kStepIdentify : kStepE8;
                 } else if (confirmingIdentity_) {

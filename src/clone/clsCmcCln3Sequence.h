@@ -33,8 +33,8 @@ class clsCmcCln3Sequence : public ICloneSequencer {
     clsCmcCln3Sequence(CloneLine& line, clsCmcRadio& radio, ISequencerHost& host,
                        ITickSource& ticks = systemTickSource());
 
-    // A line quiet this long may have had its cable moved: the next frame that changes the
-    // radio is preceded by an identification.
+    // A line quiet this long may have had its cable moved: the next exchange of any kind is
+    // preceded by an identification.
     static constexpr int32_t kQuietSpellMs = 2000;
 
     void Reset();
@@ -48,8 +48,8 @@ class clsCmcCln3Sequence : public ICloneSequencer {
     int16_t easyConfirmIdentity() override;
     std::size_t e8FramesSent() const override { return e8Sent_; }
     // The bound radio has answered on the line as it is now: no open, close, lost device or
-    // change of port since. Frames that change the radio go out without a new identification
-    // only while this holds and the line has not been quiet for a while.
+    // change of port since. Adjustments and readings go out without a new identification only
+    // while this holds; a quiet spell found at the start of an operation ends it.
     bool identityConfirmed() const;
     void comHoldReload(int32_t ms) override;
     int32_t comHoldReload() const { return comHoldReload_; }
@@ -122,7 +122,8 @@ class clsCmcCln3Sequence : public ICloneSequencer {
     bool compareBound_ = false;
     // The line (frmCom::lineEpoch) on which the bound radio last answered; none: not confirmed.
     std::optional<uint64_t> confirmedEpoch_;
-    // Runs down from the end of the last pass with an operation.
+    // Runs down from the end of the last pass with an operation; looked at when the next
+    // operation begins.
     clsCmcTick quietTick_;
     int32_t comHoldReload_ = 0;
     SequenceError myError_ = SequenceError::None;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "rig/FlowBench.h"
@@ -247,6 +248,108 @@ TEST_P(KeyAfterAQuietLine, ReachesOnlyTheUnitReadAtConnectAndWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Rig, KeyAfterAQuietLine, ::testing::ValuesIn(AllKeyCases()),
                          [](const auto& p) { return p.param.name; });
+
+// Whatever exchange comes first after a quiet spell with the port held open (a reading, a
+// procedure's first step, a key, a take-back), it identifies the radio first, on a line that
+// gives every byte its wire time: another unit is refused before anything reaches it or is taken
+// from it, and the unit read at Connect is adjusted as before.
+struct QuietCase {
+    const char* name;
+    // Run before the quiet spell, on the unit read at Connect.
+    std::function<void(FlowBench&)> before;
+    // The technician's action after it.
+    std::function<void(FlowBench&)> act;
+    // The action has done its work on the unit read at Connect.
+    std::function<bool(FlowBench&)> done;
+};
+
+void PrintTo(const QuietCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AfterAQuietSpell : public SafetyFlow,
+                         public ::testing::WithParamInterface<std::tuple<QuietCase, bool>> {};
+
+TEST_P(AfterAQuietSpell, TheFirstExchangeIdentifiesTheRadio) {
+    const auto& [c, anotherUnit] = GetParam();
+    radio.pacedInput(true);
+    ASSERT_TRUE(connect());
+    if (c.before) c.before(*this);
+    ASSERT_TRUE(tickUntil([&] { return settled() && !anyChanged(); }));
+    velka::Transceiver b(RandomImage(9));
+    b.serial("BBBB2222");
+    if (anotherUnit) moveCableTo(b);
+    const std::string before = radio.image();
+    for (int i = 0; i < 50; ++i)  // two and a half seconds of quiet, the port held open
+        tick();
+    ASSERT_TRUE(core.com.comOpen());
+    heard.clear();
+    adjustments.clear();
+
+    c.act(*this);
+    if (anotherUnit) {
+        for (int i = 0; i < 60; ++i)
+            tick();
+        EXPECT_TRUE(SameImage(radio.image(), before)) << "another unit is left as it was";
+        ASSERT_FALSE(heard.empty());
+        EXPECT_EQ(heard[0], 0xE0);
+        EXPECT_EQ(heardOf(0xE8), 0) << "not even a reading is asked of it";
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].rfind("Another transceiver is on the cable.", 0), 0u) << messages[0];
+        EXPECT_NE(messages[0].find("20417735"), std::string::npos) << messages[0];
+        EXPECT_NE(messages[0].find("BBBB2222"), std::string::npos) << messages[0];
+        EXPECT_EQ(state(), 0);
+        EXPECT_EQ(procStep(), 0);
+        return;
+    }
+    ASSERT_TRUE(tickUntil([&] { return c.done(*this); }, 3000));
+    EXPECT_TRUE(messages.empty()) << messages[0];
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard[0], 0xE0) << "identified before anything else";
+    EXPECT_EQ(heardOf(0xE0), 1) << "once: a line kept busy needs no more";
+}
+
+const QuietCase kQuietCases[] = {
+    {"ReloadThenKey", nullptr,
+     [](FlowBench& b) {
+         b.core.Click(1);
+         b.console.UpDown(FlowBench::kPowerHi, +1);
+     },
+     [](FlowBench& b) {
+         return b.adjustmentsOf(3) == 12 && b.adjustmentsOf(5) == 1 &&
+                b.radio.imageByte(79) == b.console.Value(FlowBench::kPowerHi);
+     }},
+    {"EnterOnTxf", nullptr, [](FlowBench& b) { b.enter(FlowBench::kTxf); },
+     [](FlowBench& b) { return b.procStep() == 3 || b.procStep() == 5; }},
+    {"EnterOnBpf", nullptr, [](FlowBench& b) { b.enter(FlowBench::kBpfT1); },
+     [](FlowBench& b) { return b.window.beeps == 1 && b.procStep() == 0; }},
+    {"EnterOnRssi", nullptr,
+     [](FlowBench& b) {
+         // No item of the table carries the RSSI events; the handler is driven directly.
+         int16_t index = FlowBench::kTxf;
+         b.rig.ConsEv_Enter(b.console, index, 1, 0);
+     },
+     [](FlowBench& b) { return b.adjustmentsOf(3) >= 2; }},
+    {"Undo", [](FlowBench& b) { b.core.StepItem(FlowBench::kPowerHi, +2); },
+     [](FlowBench& b) { ASSERT_TRUE(b.core.Undo(FlowBench::kPowerHi)); },
+     [](FlowBench& b) {
+         return b.adjustmentsOf(5) == 1 &&
+                b.radio.imageByte(79) == b.console.Value(FlowBench::kPowerHi);
+     }},
+    {"PutBackAsFound", [](FlowBench& b) { b.core.StepItem(FlowBench::kBalW, -3); },
+     [](FlowBench& b) { ASSERT_TRUE(b.core.PutBackAsFound(FlowBench::kBalW)); },
+     [](FlowBench& b) {
+         return b.adjustmentsOf(0x0A) == 1 && b.adjustmentsOf(0x0B) == 1 &&
+                b.core.ChangedItems().empty();
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rig, AfterAQuietSpell,
+                         ::testing::Combine(::testing::ValuesIn(kQuietCases), ::testing::Bool()),
+                         [](const auto& p) {
+                             return std::string(std::get<0>(p.param).name) +
+                                    (std::get<1>(p.param) ? "AnotherUnit" : "TheSameUnit");
+                         });
 
 // The line lost between a wide level and the narrow level that follows it: the program's image
 // (and so every backup and report made from it) holds what the radio holds.
