@@ -75,6 +75,10 @@ void usage(std::ostream& os) {
           "  --no-echo         the cable does not echo the computer's bytes\n"
           "  --paced           the computer's bytes take their wire time (10 bits a byte at\n"
           "                    the rate in force) before the radio hears them and they echo\n"
+          "  --adapter         a USB serial adapter on the computer's side (implies --paced):\n"
+          "                    what it has not yet sent is lost when the port is closed or\n"
+          "                    its rate or format changed, and it hands what it receives to\n"
+          "                    the computer in bursts (16 ms after the first byte, or at 62)\n"
           "  --fault NAME      misbehave; repeatable. NAME is one of:\n"
           "                   ";
     for (velka::Fault f : velka::allFaults()) {
@@ -118,6 +122,7 @@ struct Options {
     std::string otherSaveFile;
     bool echo = true;
     bool paced = false;
+    bool adapter = false;
     std::vector<velka::Fault> faults;
     std::vector<CutOption> cuts;  // in the order given: a cut's number indexes this
     double celsius = 25.0;
@@ -206,6 +211,9 @@ std::optional<int> parseArgs(int argc, char** argv, Options& o) {
             o.echo = false;
         } else if (a == "--paced") {
             o.paced = true;
+        } else if (a == "--adapter") {
+            o.adapter = true;
+            o.paced = true;
         } else if (a == "--trace") {
             o.trace = true;
         } else if (a == "--link" || a == "--image" || a == "--save" || a == "--fault" ||
@@ -291,6 +299,7 @@ int32_t baudOf(speed_t s) {
 struct LineSetting {
     int32_t baud = 0;
     velka::Transceiver::LineFormat format;
+    bool operator==(const LineSetting&) const = default;
 };
 
 // The line speed and format the computer's side has set (Linux lets the master read the
@@ -419,6 +428,7 @@ class PtyLine {
         fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
         fcntl(master_, F_SETFD, FD_CLOEXEC);
         device_ = name;
+        closedSeen_ = false;
         watch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (watch_ < 0 || inotify_add_watch(watch_, device_.c_str(), IN_OPEN | IN_CLOSE) < 0) {
             std::cerr << "velkasim: cannot watch " << device_ << " (" << std::strerror(errno)
@@ -479,11 +489,28 @@ class PtyLine {
         ::close(slave);
     }
 
-    // Reads away the opens and closes noted so far.
-    void drainWatch() {
-        alignas(inotify_event) char events[1024];
-        while (read(watch_, events, sizeof(events)) > 0) {
+    // Reads away the opens and closes noted so far; true when the terminal side was closed and
+    // opened again since the last call. A side still closed shows on the master too, once what
+    // was written before the close has been read (reads then report the hang-up); one that
+    // was reopened at once never does.
+    bool takeWatchEvents() {
+        bool reopened = false;
+        alignas(inotify_event) char events[4096];
+        ssize_t n;
+        while ((n = read(watch_, events, sizeof(events))) > 0) {
+            for (ssize_t pos = 0; pos + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+                inotify_event e;
+                std::memcpy(&e, events + pos, sizeof(e));
+                if ((e.mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) != 0) {
+                    closedSeen_ = true;
+                } else if ((e.mask & IN_OPEN) != 0 && closedSeen_) {
+                    closedSeen_ = false;
+                    reopened = true;
+                }
+                pos += static_cast<ssize_t>(sizeof(inotify_event) + e.len);
+            }
         }
+        return reopened;
     }
 
     // Removes the link if it still points at this program's device.
@@ -509,6 +536,7 @@ class PtyLine {
     std::string device_;
     int master_ = -1;
     int watch_ = -1;
+    bool closedSeen_ = false;  // and not opened again yet
     bool linked_ = false;
 };
 
@@ -552,6 +580,7 @@ int main(int argc, char** argv) {
     for (velka::Transceiver& unit : units) {
         unit.echo(opt.echo);
         unit.pacedInput(opt.paced);
+        unit.adapter(opt.adapter);
         unit.temperature(opt.celsius, opt.drift);
         if (opt.trace) {
             unit.trace([](int64_t ms, velka::Transceiver::TraceKind kind, const std::string& b) {
@@ -600,6 +629,10 @@ int main(int argc, char** argv) {
     };
 
     bool hungUp = true;  // nobody holds the terminal side yet
+    // The computer's line setting when its bytes last arrived: a change loses what its
+    // adapter still held (Transceiver::computerPortChanged), as closing the port does.
+    LineSetting lastSetting;
+    bool settingRead = false;  // not yet on this pty
     std::string pending;
     char buf[4096];
     int status = 0;
@@ -638,6 +671,11 @@ int main(int argc, char** argv) {
             if (n > 0) {
                 hungUp = false;
                 const LineSetting setting = lineSetting(line.fd());
+                if (settingRead && lastSetting != setting) {
+                    radio->computerPortChanged(now);
+                }
+                lastSetting = setting;
+                settingRead = true;
                 radio->fromComputer(std::string(buf, static_cast<size_t>(n)), setting.baud,
                                     setting.format, now);
                 continue;
@@ -647,7 +685,11 @@ int main(int argc, char** argv) {
             } else if (n < 0 && errno == EINTR) {
                 continue;
             } else {
-                hungUp = true;  // EIO (or end of file): nobody holds the terminal side
+                // EIO (or end of file): nobody holds the terminal side.
+                if (!hungUp) {
+                    radio->computerPortChanged(now);
+                }
+                hungUp = true;
             }
             break;
         }
@@ -666,6 +708,7 @@ int main(int argc, char** argv) {
                     continue;
                 } else {
                     if (n < 0 && errno == EIO) {
+                        radio->computerPortChanged(now);
                         hungUp = true;
                         pending.clear();
                     }
@@ -695,6 +738,7 @@ int main(int argc, char** argv) {
             }
             std::fprintf(stderr, "velkasim: now serving %s\n", line.device().c_str());
             hungUp = true;
+            settingRead = false;
             continue;
         }
         if (radio->takeHangup(now)) {
@@ -707,6 +751,7 @@ int main(int argc, char** argv) {
             }
             std::fprintf(stderr, "velkasim: now serving %s\n", line.device().c_str());
             hungUp = true;
+            settingRead = false;
             continue;
         }
 
@@ -738,9 +783,12 @@ int main(int argc, char** argv) {
         }
         for (nfds_t i = 0; i < count; ++i) {
             if (fds[i].fd == line.watchFd() && (fds[i].revents & POLLIN) != 0) {
-                line.drainWatch();
+                if (line.takeWatchEvents()) {
+                    radio->computerPortChanged(nowMs());  // closed and reopened meanwhile
+                }
             } else if (fds[i].fd == line.fd() && (fds[i].revents & (POLLHUP | POLLERR)) != 0 &&
                        (fds[i].revents & POLLIN) == 0) {
+                radio->computerPortChanged(nowMs());
                 hungUp = true;
             }
         }

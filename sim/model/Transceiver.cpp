@@ -139,7 +139,21 @@ int32_t Transceiver::rateAtUs(int64_t us) const {
     if (revertAtUs_ && us >= *revertAtUs_) {
         return kNormalBaud;
     }
+    if (switchAtUs_ && us >= *switchAtUs_) {
+        return kHighBaud;
+    }
     return rate_;
+}
+
+void Transceiver::settleRate(int64_t us) {
+    if (switchAtUs_ && us >= *switchAtUs_) {
+        rate_ = kHighBaud;
+        switchAtUs_.reset();
+    }
+    if (revertAtUs_ && us >= *revertAtUs_) {
+        rate_ = kNormalBaud;
+        revertAtUs_.reset();
+    }
 }
 
 int32_t Transceiver::rate(int64_t nowMs) const {
@@ -158,22 +172,63 @@ void Transceiver::fromComputer(const std::string& data, int32_t lineBaud, const 
                                int64_t nowMs) {
     noteClock(nowMs);
     const int64_t atUs = nowMs * 1000;
-    if (revertAtUs_ && atUs >= *revertAtUs_) {
-        rate_ = kNormalBaud;
-        revertAtUs_.reset();
+    hearCrossed(atUs);
+    if (!paced()) {
+        for (unsigned char c : data) {
+            hearFromComputer(c, atUs, lineBaud, format);
+        }
+        traceIgnored(nowMs, lineBaud, format);
+        return;
     }
+    // Each byte crosses the wire one byte's time after the one before it, and is heard then.
     for (unsigned char c : data) {
-        // The time the byte has crossed the wire: at once, or one byte's time after the last.
-        const int64_t byteAtUs =
-            pacedInput_ ? (inputFreeUs_ = std::max(inputFreeUs_, atUs) + byteUs(lineBaud)) : atUs;
-        hearFromComputer(c, byteAtUs, lineBaud, format);
+        inputFreeUs_ = std::max(inputFreeUs_, atUs) + byteUs(lineBaud);
+        crossing_.push_back({c, inputFreeUs_, lineBaud, format, nowMs, false});
     }
+    if (!data.empty()) {
+        crossing_.back().lastHandedIn = true;
+    }
+}
+
+void Transceiver::hearCrossed(int64_t nowUs) {
+    while (!crossing_.empty() && crossing_.front().atUs <= nowUs) {
+        const Crossing c = crossing_.front();
+        crossing_.pop_front();
+        hearFromComputer(c.byte, c.atUs, c.lineBaud, c.format);
+        if (c.lastHandedIn) {
+            traceIgnored(c.handedInMs, c.lineBaud, c.format);
+        }
+    }
+    settleRate(nowUs);
+}
+
+void Transceiver::dropCrossing() {
+    if (!crossing_.empty()) {
+        traceIgnored(crossing_.front().handedInMs, crossing_.front().lineBaud,
+                     crossing_.front().format);
+    }
+    crossing_.clear();
+}
+
+void Transceiver::traceIgnored(int64_t nowMs, int32_t lineBaud, const LineFormat& format) {
     if (ignoredRun_ > 0 && trace_) {
         trace_(nowMs, TraceKind::Ignored,
                std::to_string(ignoredRun_) + " bytes at " + std::to_string(lineBaud) + " baud " +
                    format.name());
         ignoredRun_ = 0;
     }
+}
+
+void Transceiver::computerPortChanged(int64_t nowMs) {
+    if (!adapter_) {
+        return;  // a plain UART has nothing of the computer's left to send
+    }
+    noteClock(nowMs);
+    const int64_t nowUs = nowMs * 1000;
+    hearCrossed(nowUs);
+    // The adapter drops what it still held to send.
+    dropCrossing();
+    inputFreeUs_ = nowUs;
 }
 
 void Transceiver::hearFromComputer(uint8_t b, int64_t atUs, int32_t lineBaud,
@@ -184,10 +239,12 @@ void Transceiver::hearFromComputer(uint8_t b, int64_t atUs, int32_t lineBaud,
     if (echo_ && !fault(Fault::NoEcho)) {
         echoOut_.push_back({b, atUs});
     }
-    if (lineBaud != rateAtUs(atUs) || format != LineFormat{}) {
-        // A UART at another rate or format makes garbage of every byte; whatever frame was
-        // being received is lost with it. (A real one would take a second stop bit for idle
-        // line; this one is strict so that a wrong port setting shows.)
+    settleRate(atUs);
+    if (lineBaud != rateAtUs(atUs) || format != LineFormat{} || switchingAt(atUs)) {
+        // A UART at another rate or format (or one changing its rate) makes garbage of every
+        // byte; whatever frame was being received is lost with it. (A real one would take a
+        // second stop bit for idle line; this one is strict so that a wrong port setting
+        // shows.)
         inFrame_ = false;
         ++ignoredBytes_;
         ++ignoredRun_;
@@ -236,34 +293,87 @@ void Transceiver::hear(uint8_t b, int64_t atUs) {
     }
 }
 
+std::vector<int64_t> Transceiver::outgoingDues(size_t n) const {
+    // The echo and the radio's transmission merged in time order, the echo first on a tie.
+    std::vector<int64_t> dues;
+    auto e = echoOut_.begin();
+    auto r = radioOut_.begin();
+    while (dues.size() < n && (e != echoOut_.end() || r != radioOut_.end())) {
+        if (e != echoOut_.end() && (r == radioOut_.end() || e->dueUs <= r->dueUs)) {
+            dues.push_back((e++)->dueUs);
+        } else {
+            dues.push_back((r++)->dueUs);
+        }
+    }
+    return dues;
+}
+
+std::optional<int64_t> Transceiver::nextOutgoingUs() const {
+    if (echoOut_.empty() && radioOut_.empty()) {
+        return std::nullopt;
+    }
+    if (echoOut_.empty() || radioOut_.empty()) {
+        return echoOut_.empty() ? radioOut_.front().dueUs : echoOut_.front().dueUs;
+    }
+    return std::min(echoOut_.front().dueUs, radioOut_.front().dueUs);
+}
+
+uint8_t Transceiver::takeOutgoing() {
+    std::deque<Timed>& q = !echoOut_.empty() && (radioOut_.empty() ||
+                                                 echoOut_.front().dueUs <= radioOut_.front().dueUs)
+                               ? echoOut_
+                               : radioOut_;
+    const uint8_t b = q.front().byte;
+    q.pop_front();
+    return b;
+}
+
+std::optional<int64_t> Transceiver::burstDueUs() const {
+    const std::vector<int64_t> dues = outgoingDues(kAdapterBurstBytes);
+    if (dues.empty()) {
+        return std::nullopt;
+    }
+    const int64_t timerUs = dues.front() + kAdapterLatencyMs * 1000;
+    return dues.size() == static_cast<size_t>(kAdapterBurstBytes) ? std::min(timerUs, dues.back())
+                                                                  : timerUs;
+}
+
 std::string Transceiver::toComputer(int64_t nowMs) {
     noteClock(nowMs);
+    hearCrossed(nowMs * 1000);
     // Nothing due after a cut arrives.
     const int64_t nowUs = cut_ ? std::min(nowMs * 1000, cut_->atUs) : nowMs * 1000;
+    auto dueBy = [this](int64_t us) {
+        const std::optional<int64_t> next = nextOutgoingUs();
+        return next && *next <= us;
+    };
     std::string out;
-    for (;;) {
-        const bool echoReady = !echoOut_.empty() && echoOut_.front().dueUs <= nowUs;
-        const bool radioReady = !radioOut_.empty() && radioOut_.front().dueUs <= nowUs;
-        if (!echoReady && !radioReady) {
-            break;
+    if (!adapter_) {
+        while (dueBy(nowUs)) {
+            out += static_cast<char>(takeOutgoing());
         }
-        std::deque<Timed>& q =
-            echoReady && (!radioReady || echoOut_.front().dueUs <= radioOut_.front().dueUs)
-                ? echoOut_
-                : radioOut_;
-        out += static_cast<char>(q.front().byte);
-        q.pop_front();
+        return out;
+    }
+    // Every byte due by nowUs is known by now (later ones come from bytes not yet heard), so
+    // each burst the adapter has handed over by then can be told.
+    for (std::optional<int64_t> burstUs = burstDueUs(); burstUs && *burstUs <= nowUs;
+         burstUs = burstDueUs()) {
+        for (int n = 0; n < kAdapterBurstBytes && dueBy(*burstUs); ++n) {
+            out += static_cast<char>(takeOutgoing());
+        }
     }
     return out;
 }
 
 std::optional<int64_t> Transceiver::nextOutputMs() const {
     std::optional<int64_t> us;
-    if (!echoOut_.empty()) {
-        us = echoOut_.front().dueUs;
+    if (adapter_) {
+        us = burstDueUs();
+    } else {
+        us = nextOutgoingUs();
     }
-    if (!radioOut_.empty()) {
-        us = us ? std::min(*us, radioOut_.front().dueUs) : radioOut_.front().dueUs;
+    if (!crossing_.empty()) {
+        us = us ? std::min(*us, crossing_.front().atUs) : crossing_.front().atUs;
     }
     if (!us || (cut_ && *us > cut_->atUs)) {
         return std::nullopt;
@@ -306,6 +416,7 @@ bool Transceiver::reach(std::initializer_list<CutPoint> points, int64_t atUs) {
 }
 
 bool Transceiver::takeCut(int64_t nowMs) {
+    hearCrossed(nowMs * 1000);
     if (!lineDownAt(nowMs * 1000)) {
         return false;
     }
@@ -317,15 +428,18 @@ bool Transceiver::takeCut(int64_t nowMs) {
 
 void Transceiver::lineCut(int64_t nowMs) {
     const int64_t atUs = nowMs * 1000;
+    hearCrossed(atUs);
     radioOut_.clear();
     echoOut_.clear();
     txFreeUs_ = atUs;
+    dropCrossing();
     inputFreeUs_ = atUs;  // what the computer's UART still held went nowhere
     inFrame_ = false;
     rxBody_.clear();
     // A clone exchange in progress ends; so does the rate switched for it.
     if (revertAtUs_ || writing_) {
         rate_ = kNormalBaud;
+        switchAtUs_.reset();
         revertAtUs_.reset();
     }
     writing_ = false;
@@ -344,6 +458,7 @@ void Transceiver::lineCut(int64_t nowMs) {
 }
 
 bool Transceiver::takeHangup(int64_t nowMs) {
+    hearCrossed(nowMs * 1000);
     if (!hangupAtUs_ || nowMs * 1000 < *hangupAtUs_) {
         return false;
     }
@@ -446,7 +561,7 @@ void Transceiver::handleFrame(const std::string& body, int64_t atUs) {
                              (writesEeprom(command) && !procedureCommand(command) &&
                               reach({CutPoint::Adjust}, atUs));
             if (!cut) {
-                adjust(command, value, readyUs);
+                adjust(command, value, atUs, readyUs);
             }
             break;
         }
@@ -563,7 +678,7 @@ void Transceiver::finishCloneWrite(const std::string& payload, int64_t readyUs) 
     }
 }
 
-void Transceiver::adjust(int cmd, int value, int64_t readyUs) {
+void Transceiver::adjust(int cmd, int value, int64_t atUs, int64_t readyUs) {
     lastCommand_ = cmd;
     lastValue_ = value;
     auto store = [&](int adr) { image_[static_cast<size_t>(adr)] = static_cast<char>(value); };
@@ -575,9 +690,9 @@ void Transceiver::adjust(int cmd, int value, int64_t readyUs) {
             return;
         case 1:
             if (value == 0x0F) {
-                // The switch takes effect once the command has been heard, and holds until
-                // the next clone exchange has ended.
-                rate_ = kHighBaud;
+                // The radio's UART is set to the new rate a moment after the command has been
+                // heard, and stays there until the next clone exchange has ended.
+                switchAtUs_ = atUs + kRateSwitchMs * 1000;
                 revertAtUs_.reset();
             }
             return;

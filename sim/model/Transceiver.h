@@ -17,8 +17,9 @@ namespace velka {
 
 // The simulated Velka transceiver behind its clone cable. Bytes in, bytes out, on a millisecond
 // clock the caller supplies (it must not go backwards). The radio hears the computer's bytes as
-// they are handed in (or at their wire pace, see pacedInput), provided the computer's line rate
-// matches its own; its answers reach the computer paced at 10 bits a byte.
+// they are handed in (or as they cross the wire, see pacedInput), provided the computer's line
+// rate matches its own; its answers reach the computer paced at 10 bits a byte (and in bursts
+// through a USB adapter, see adapter).
 class Transceiver {
   public:
     static constexpr int32_t kNormalBaud = 9600;
@@ -26,6 +27,13 @@ class Transceiver {
     // Time from the end of a request to the start of its answer.
     static constexpr int64_t kTurnaroundMs = 2;
     static constexpr int64_t kSlowTurnaroundMs = 1500;
+    // Time the radio takes to move to the high rate after hearing the switch command; what it
+    // hears meanwhile is garbage to it.
+    static constexpr int64_t kRateSwitchMs = 3;
+    // A USB adapter hands received bytes to the computer once the first it holds has waited
+    // this long, or as soon as it holds a full packet of this many.
+    static constexpr int64_t kAdapterLatencyMs = 16;
+    static constexpr int kAdapterBurstBytes = 62;
     // Band-pass filter settings (signed D/A values) at the middle of each filter's flat top.
     static constexpr int kBpfT1Best = 14;
     static constexpr int kBpfT2Best = -20;
@@ -56,8 +64,13 @@ class Transceiver {
                       int64_t nowMs);
     // Bytes that have reached the computer by nowMs: echo and answers, in line order.
     std::string toComputer(int64_t nowMs);
-    // When the next waiting byte reaches the computer; nothing when none is waiting.
+    // When the next waiting byte (or burst, through the adapter) reaches the computer, or the
+    // next of the computer's bytes still crossing the wire is heard; nothing when neither waits.
     std::optional<int64_t> nextOutputMs() const;
+    // The computer closed its port or changed its rate or format at nowMs. Through the adapter
+    // its bytes not yet on the wire by then are lost (never heard, never echoed) and the next
+    // start at nowMs; without it, nothing happens.
+    void computerPortChanged(int64_t nowMs);
 
     // The line was cut (the far side closed): pending answers are lost, a clone exchange ends
     // (a rate switched to 38400 for it returns to 9600). A read cut set off but not yet due is
@@ -119,11 +132,18 @@ class Transceiver {
     void fault(Fault f, bool on);
     bool fault(Fault f) const { return faults_.count(f) != 0; }
     // The computer's bytes take their wire time (off by default): handed in at once, each
-    // reaches the radio, and comes back as echo, 10 bits after the one before it at the
-    // computer's rate, as through a real UART and cable. Off, they arrive as they are handed in
-    // (a pty or a loopback, faster than any cable).
+    // crosses the wire 10 bits after the one before it at the computer's rate, and only once
+    // the clock has reached that time is it heard (and acted on) and does it come back as
+    // echo, as through a real UART and cable. Off, they arrive as they are handed in (a pty or
+    // a loopback, faster than any cable).
     void pacedInput(bool on) { pacedInput_ = on; }
     bool pacedInput() const { return pacedInput_; }
+    // A USB serial adapter between the computer and the cable (off by default). Its bytes are
+    // paced as with pacedInput; what it still holds to send is lost when the computer's port
+    // changes (computerPortChanged); and it hands what it receives to the computer in bursts,
+    // kAdapterLatencyMs after the first byte it holds or at kAdapterBurstBytes.
+    void adapter(bool on) { adapter_ = on; }
+    bool adapter() const { return adapter_; }
     // The cable's echo (on by default).
     void echo(bool on) { echo_ = on; }
     bool echo() const { return echo_; }
@@ -142,7 +162,23 @@ class Transceiver {
         uint8_t byte;
         int64_t dueUs;
     };
+    // One of the computer's bytes still on its way across the wire, and how it was handed in.
+    struct Crossing {
+        uint8_t byte;
+        int64_t atUs;
+        int32_t lineBaud;
+        LineFormat format;
+        int64_t handedInMs;
+        bool lastHandedIn;  // the last of the bytes handed in together
+    };
 
+    bool paced() const { return pacedInput_ || adapter_; }
+    // Hears the computer's bytes that have crossed the wire by nowUs.
+    void hearCrossed(int64_t nowUs);
+    // The bytes still crossing never arrive.
+    void dropCrossing();
+    // Reports the run of ignored bytes handed in at nowMs.
+    void traceIgnored(int64_t nowMs, int32_t lineBaud, const LineFormat& format);
     // One byte of the computer's, crossing the wire at atUs.
     void hearFromComputer(uint8_t b, int64_t atUs, int32_t lineBaud, const LineFormat& format);
     void hear(uint8_t b, int64_t atUs);
@@ -153,12 +189,23 @@ class Transceiver {
     void sendCloneImage(int64_t readyUs, bool cutHalfway);
     void takeCloneBlock(const std::string& payload);
     void finishCloneWrite(const std::string& payload, int64_t readyUs);
-    void adjust(int cmd, int value, int64_t readyUs);
+    // atUs: when the command's FD was heard.
+    void adjust(int cmd, int value, int64_t atUs, int64_t readyUs);
     void answerReading(int channel, int64_t readyUs);
     // Queues one frame (FE FE, body, FD) after whatever is already on the line; returns the
     // time its last byte arrives.
     int64_t transmit(const std::string& body, int64_t readyUs);
     int32_t rateAtUs(int64_t us) const;
+    // Takes the rate switch and its revert due by us.
+    void settleRate(int64_t us);
+    bool switchingAt(int64_t us) const { return switchAtUs_ && us < *switchAtUs_; }
+    // Due times of the first n bytes on their way to the computer, in line order.
+    std::vector<int64_t> outgoingDues(size_t n) const;
+    std::optional<int64_t> nextOutgoingUs() const;
+    // Takes the next byte on its way to the computer.
+    uint8_t takeOutgoing();
+    // When the adapter hands over the bytes it holds; nothing when it holds none.
+    std::optional<int64_t> burstDueUs() const;
     void noteClock(int64_t nowMs);
     // The radio reaches a point (a frame may reach two); true when an armed cut is set off,
     // which then drops the line at atUs.
@@ -176,8 +223,10 @@ class Transceiver {
     int64_t ignoredBytes_ = 0;
     int64_t ignoredRun_ = 0;
 
-    // Line rate: high after the switch command until the next clone exchange has ended.
+    // Line rate: high from a moment after the switch command until the next clone exchange has
+    // ended.
     int32_t rate_ = kNormalBaud;
+    std::optional<int64_t> switchAtUs_;
     std::optional<int64_t> revertAtUs_;
 
     // Clone write in progress.
@@ -219,9 +268,12 @@ class Transceiver {
     std::deque<Timed> echoOut_;
     std::deque<Timed> radioOut_;
     int64_t txFreeUs_ = 0;
-    // Paced input: when the computer's UART has sent its last byte handed in.
+    // Paced input: when the computer's UART has sent its last byte handed in, and the bytes
+    // not yet heard.
     bool pacedInput_ = false;
+    bool adapter_ = false;
     int64_t inputFreeUs_ = 0;
+    std::deque<Crossing> crossing_;
     uint64_t txCount_ = 0;
 
     TraceSink trace_;

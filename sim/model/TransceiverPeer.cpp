@@ -26,4 +26,8 @@ std::string TransceiverPeer::toComputer() {
     return radio_.toComputer(now);
 }
 
+void TransceiverPeer::portChanged() {
+    radio_.computerPortChanged(nowMs());
+}
+
 }  // namespace velka

@@ -20,6 +20,8 @@ class TransceiverPeer : public calvex::ISerialPeer {
 
     void fromComputer(const std::string& bytes, int32_t baud) override;
     std::string toComputer() override;
+    // Through the radio's adapter, what the program had not yet got onto the wire is lost.
+    void portChanged() override;
 
     // The radio's clock now.
     int64_t nowMs();

@@ -14,6 +14,9 @@ class ISerialPeer {
     virtual void fromComputer(const std::string& bytes, int32_t baud) = 0;
     // Bytes that have reached the program's side of the line by now (echo included).
     virtual std::string toComputer() = 0;
+    // The program closed its port or changed its line settings: what a real adapter still
+    // held of its bytes is lost then.
+    virtual void portChanged() {}
 };
 
 }  // namespace calvex

@@ -16,6 +16,7 @@ void LoopbackSerialControl::CommPort(int16_t port) {
 void LoopbackSerialControl::Settings(const std::string& settings) {
     // The same texts as a real port takes.
     if (!ParseLineFormat(settings)) throw SerialError(deviceName(), "invalid settings");
+    if (open_ && settings != settings_) peer_.portChanged();
     settings_ = settings;
 }
 
@@ -40,6 +41,7 @@ void LoopbackSerialControl::PortOpen(bool open) {
         // Bytes already taken by the line still reach the peer; the rest are dropped.
         in_.clear();
         out_.clear();
+        peer_.portChanged();
     }
     open_ = open;
 }

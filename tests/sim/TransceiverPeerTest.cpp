@@ -38,4 +38,23 @@ TEST(TransceiverPeer, HearsOnlyAtTheRadiosRate) {
     EXPECT_EQ(peer.toComputer(), identify());
 }
 
+// The program closes its port 5 ms into a 13-byte adjustment (1.04 ms a byte at 9600).
+TEST(TransceiverPeer, PortChangedLosesWhatTheAdapterHadNotSent) {
+    for (const bool adapter : {false, true}) {
+        SCOPED_TRACE(adapter ? "adapter" : "paced only");
+        calvex::testing::FakeTickSource ticks;
+        velka::Transceiver radio;
+        radio.pacedInput(true);
+        radio.adapter(adapter);
+        velka::TransceiverPeer peer(radio, ticks);
+        const std::string frame = adjust(5, 0xC8);
+        peer.fromComputer(frame, 9600);
+        ticks.advance(5);
+        peer.portChanged();
+        ticks.advance(100);
+        EXPECT_EQ(peer.toComputer(), adapter ? frame.substr(0, 4) : frame);
+        EXPECT_EQ(radio.imageByte(79), adapter ? 210 : 0xC8);
+    }
+}
+
 }  // namespace

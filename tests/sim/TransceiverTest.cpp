@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <ostream>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 #include "model/BuiltInImage.h"
 #include "sim/SimFrames.h"
@@ -130,6 +134,260 @@ TEST_F(RadioTest, PacedInputTakesTheWireTimeOfTheComputersBytes) {
         EXPECT_EQ(r.toComputer(firstByteBy).size(), 1u);
     }
 }
+
+// Wire time of n bytes at baud, 10 bits a byte, as the radio's line counts it (whole µs a byte).
+int64_t wireUs(size_t n, int32_t baud) {
+    return static_cast<int64_t>(n) * ((10'000'000 + baud / 2) / baud);
+}
+
+int64_t ceilMs(int64_t us) {
+    return (us + 999) / 1000;
+}
+
+// A frame the radio acts on without answering, and how its action shows.
+struct HeardCase {
+    const char* name;
+    std::string frame;
+    std::function<bool(const Transceiver&)> acted;
+    bool adapter;  // paced through the adapter rather than by pacedInput alone
+};
+
+void PrintTo(const HeardCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PacedHeardTest : public RadioTest, public ::testing::WithParamInterface<HeardCase> {};
+
+TEST_P(PacedHeardTest, AFrameIsActedOnOnlyOnceItsEndHasCrossed) {
+    const HeardCase& c = GetParam();
+    if (c.adapter) {
+        radio.adapter(true);
+    } else {
+        radio.pacedInput(true);
+    }
+    std::vector<int64_t> heardAt;
+    radio.trace([&](int64_t ms, Transceiver::TraceKind kind, const std::string&) {
+        if (kind == Transceiver::TraceKind::Received) {
+            heardAt.push_back(ms);
+        }
+    });
+    radio.fromComputer(c.frame, 9600, now);
+    const int64_t fdUs = now * 1000 + wireUs(c.frame.size(), 9600);
+    EXPECT_EQ(radio.nextOutputMs(), ceilMs(now * 1000 + wireUs(1, 9600)))
+        << "wakes for the first byte to cross";
+    EXPECT_FALSE(c.acted(radio)) << "handed in is not heard";
+    radio.toComputer(fdUs / 1000);
+    EXPECT_FALSE(c.acted(radio)) << "all but the FD has crossed";
+    EXPECT_TRUE(heardAt.empty());
+    radio.toComputer(ceilMs(fdUs));
+    EXPECT_TRUE(c.acted(radio));
+    EXPECT_EQ(heardAt, std::vector<int64_t>{fdUs / 1000}) << "traced at the time the FD crossed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, PacedHeardTest,
+    ::testing::Values(HeardCase{"adjust", adjust(5, 0xC8),
+                                [](const Transceiver& r) { return r.imageByte(79) == 0xC8; },
+                                false},
+                      HeardCase{"channel", adjust(0, 3),
+                                [](const Transceiver& r) { return r.channel() == 2; }, false},
+                      HeardCase{"adjust_mode_through_adapter", adjust(2, 1),
+                                [](const Transceiver& r) { return r.adjustMode(); }, true},
+                      HeardCase{"rate_switch_through_adapter", adjust(1, 0x0F),
+                                [](const Transceiver& r) { return r.lastCommand() == 1; }, true}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(RadioTest, PacedBytesAreHeardWhicheverCallGivesTheClock) {
+    const std::string frame = adjust(5, 0xC8);
+    const int64_t fdMs = ceilMs(now * 1000 + wireUs(frame.size(), 9600));
+    const std::vector<std::pair<const char*, std::function<void(Transceiver&, int64_t)>>> clocks = {
+        {"toComputer", [](Transceiver& r, int64_t ms) { r.toComputer(ms); }},
+        {"fromComputer", [](Transceiver& r, int64_t ms) { r.fromComputer("", 9600, ms); }},
+        {"takeCut", [](Transceiver& r, int64_t ms) { r.takeCut(ms); }},
+        {"takeHangup", [](Transceiver& r, int64_t ms) { r.takeHangup(ms); }}};
+    for (const auto& [name, giveClock] : clocks) {
+        SCOPED_TRACE(name);
+        Transceiver r;
+        r.pacedInput(true);
+        r.fromComputer(frame, 9600, now);
+        giveClock(r, fdMs - 1);
+        EXPECT_EQ(r.imageByte(79), 210);
+        giveClock(r, fdMs);
+        EXPECT_EQ(r.imageByte(79), 0xC8);
+    }
+}
+
+struct PortChangeCase {
+    const char* name;
+    bool adapter;
+    bool paced;
+    int64_t afterMs;  // when the port changes, after the frame was handed in
+    size_t echoed;    // bytes of the frame that crossed (and came back) before it
+    bool acted;
+};
+
+void PrintTo(const PortChangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PortChangeTest : public RadioTest, public ::testing::WithParamInterface<PortChangeCase> {};
+
+TEST_P(PortChangeTest, ThroughTheAdapterLosesWhatHasNotCrossed) {
+    const PortChangeCase& c = GetParam();
+    radio.adapter(c.adapter);
+    radio.pacedInput(c.paced);
+    std::vector<int64_t> heardAt;
+    radio.trace([&](int64_t ms, Transceiver::TraceKind kind, const std::string&) {
+        if (kind == Transceiver::TraceKind::Received) {
+            heardAt.push_back(ms);
+        }
+    });
+    const std::string frame = adjust(5, 0xC8);
+    ASSERT_EQ(frame.size(), 13u);
+    const int64_t startUs = now * 1000;
+    radio.fromComputer(frame, 9600, now);
+    now += c.afterMs;
+    radio.computerPortChanged(now);
+    EXPECT_EQ(radio.toComputer(now + 1000), frame.substr(0, c.echoed)) << "the echo stops there";
+    EXPECT_EQ(radio.imageByte(79), c.acted ? 0xC8 : 210);
+
+    // Through the adapter the next bytes start at once, not after those that were lost.
+    heardAt.clear();
+    radio.fromComputer(identify(), 9600, now);
+    const auto frames = radioFrames(radio.toComputer(now + 1000));
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(at(frames[0], 3), 0xE1);
+    ASSERT_EQ(heardAt.size(), 1u);
+    const int64_t nextStartUs = c.adapter ? now * 1000
+                                : c.paced ? std::max(now * 1000, startUs + wireUs(13, 9600))
+                                          : now * 1000;
+    const int64_t crossUs = c.adapter || c.paced ? wireUs(identify().size(), 9600) : 0;
+    EXPECT_EQ(heardAt[0], (nextStartUs + crossUs) / 1000);
+}
+
+// 13 bytes at 9600 baud: byte k has crossed 1.042 k ms after it was handed in.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PortChangeTest,
+    ::testing::Values(PortChangeCase{"adapter_mid_frame", true, false, 6, 5, false},
+                      PortChangeCase{"adapter_before_any_byte", true, false, 0, 0, false},
+                      PortChangeCase{"adapter_after_the_frame", true, false, 14, 13, true},
+                      PortChangeCase{"paced_without_adapter", false, true, 6, 13, true},
+                      PortChangeCase{"at_once_without_adapter", false, false, 6, 13, true}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+struct SwitchCase {
+    const char* name;
+    bool adapter;
+    int32_t baud;
+    int64_t afterMs;  // from the switch command's FD to the next frame's hand-in
+    bool heard;
+};
+
+void PrintTo(const SwitchCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RateSwitchDelayTest : public RadioTest, public ::testing::WithParamInterface<SwitchCase> {};
+
+TEST_P(RateSwitchDelayTest, BytesInTheSwitchingTimeAreGarbage) {
+    const SwitchCase& c = GetParam();
+    radio.adapter(c.adapter);
+    const std::string command = adjust(1, 0x0F);
+    radio.fromComputer(command, 9600, now);
+    const int64_t fdMs = c.adapter ? ceilMs(now * 1000 + wireUs(command.size(), 9600)) : now;
+    radio.toComputer(fdMs);
+    const int64_t next = fdMs + c.afterMs;
+    EXPECT_EQ(radio.rate(next), c.afterMs < Transceiver::kRateSwitchMs ? 9600 : 38400);
+    radio.fromComputer(identify(), c.baud, next);
+    const auto frames = radioFrames(radio.toComputer(next + 1000));
+    EXPECT_EQ(frames.size(), c.heard ? 1u : 0u);
+    EXPECT_EQ(radio.ignoredBytes() > 0, !c.heard);
+    EXPECT_EQ(radio.rate(next + 1000), 38400);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RateSwitchDelayTest,
+    ::testing::Values(
+        SwitchCase{"high_rate_too_soon", false, 38400, Transceiver::kRateSwitchMs - 1, false},
+        SwitchCase{"high_rate_after_it", false, 38400, Transceiver::kRateSwitchMs + 1, true},
+        SwitchCase{"old_rate_too_soon", false, 9600, Transceiver::kRateSwitchMs - 1, false},
+        SwitchCase{"old_rate_after_it", false, 9600, Transceiver::kRateSwitchMs + 1, false},
+        SwitchCase{"adapter_high_rate_too_soon", true, 38400, Transceiver::kRateSwitchMs - 1,
+                   false},
+        SwitchCase{"adapter_high_rate_after_it", true, 38400, Transceiver::kRateSwitchMs + 1,
+                   true}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// One burst the adapter hands over: when its timer runs out (kAdapterLatencyMs after its first
+// byte came due) or when its last byte makes a full packet; bytes are counted from 0.
+struct Burst {
+    bool timer;
+    size_t byte;
+    size_t size;
+};
+
+struct BurstCase {
+    const char* name;
+    int32_t baud;
+    size_t count;
+    std::vector<Burst> bursts;
+};
+
+void PrintTo(const BurstCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AdapterBurstTest : public RadioTest, public ::testing::WithParamInterface<BurstCase> {};
+
+TEST_P(AdapterBurstTest, HandsOverOnItsLatencyTimerOrAFullPacket) {
+    const BurstCase& c = GetParam();
+    radio.adapter(true);
+    // Bytes outside a frame: the radio answers nothing, and only their echo comes back, each as
+    // it crosses the wire (at another rate than the radio's too).
+    radio.fromComputer(std::string(c.count, '\x55'), c.baud, now);
+    auto dueUs = [&](size_t i) { return now * 1000 + wireUs(i + 1, c.baud); };
+    std::vector<std::pair<int64_t, size_t>> expected;
+    for (const Burst& b : c.bursts) {
+        expected.emplace_back(
+            ceilMs(dueUs(b.byte) + (b.timer ? Transceiver::kAdapterLatencyMs * 1000 : 0)), b.size);
+    }
+    // Until the last byte has crossed, nextOutputMs may tell of a byte to be heard first.
+    const int64_t crossedMs = ceilMs(dueUs(c.count - 1));
+    std::vector<std::pair<int64_t, size_t>> got;
+    for (int64_t t = now; t < now + 200; ++t) {
+        if (const std::string out = radio.toComputer(t); !out.empty()) {
+            got.emplace_back(t, out.size());
+        }
+        const auto next = std::find_if(expected.begin(), expected.end(),
+                                       [&](const auto& b) { return b.first > t; });
+        const auto due = radio.nextOutputMs();
+        if (next == expected.end()) {
+            EXPECT_FALSE(t >= crossedMs && due.has_value()) << "at " << t;
+        } else if (t >= crossedMs) {
+            EXPECT_EQ(due, next->first) << "nextOutputMs tells the next burst at " << t;
+        } else {
+            ASSERT_TRUE(due.has_value());
+            EXPECT_LE(*due, next->first) << "at " << t;
+        }
+    }
+    EXPECT_EQ(got, expected);
+}
+
+constexpr size_t kPacket = Transceiver::kAdapterBurstBytes;
+
+INSTANTIATE_TEST_SUITE_P(Cases, AdapterBurstTest,
+                         ::testing::Values(
+                             // Five bytes take 5.2 ms: the timer hands them over together.
+                             BurstCase{"timer", 9600, 5, {{true, 0, 5}}},
+                             // At 9600 a byte takes 1.04 ms: the timer runs out with 16 of 20 held.
+                             BurstCase{"timer_twice", 9600, 20, {{true, 0, 16}, {true, 16, 4}}},
+                             // At 115200 a full packet is due in 5.4 ms, well before the timer.
+                             BurstCase{
+                                 "full_packet",
+                                 115200,
+                                 100,
+                                 {{false, kPacket - 1, kPacket}, {true, kPacket, 100 - kPacket}}}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(RadioTest, CloneReadSendsTheWholeBuiltInImage) {
     const CloneRead r = cloneRead();

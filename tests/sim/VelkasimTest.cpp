@@ -515,4 +515,82 @@ INSTANTIATE_TEST_SUITE_P(
                       LineFormatCase{"8N2", CS8 | CSTOPB, false, "at 9600 baud 8N2"}),
     [](const ::testing::TestParamInfo<LineFormatCase>& p) { return std::string(p.param.name); });
 
+// What the computer does while a long frame is still crossing the wire at 9600 baud.
+enum class PortChange { None, Rate, Reopen };
+
+struct PortChangeCase {
+    const char* name;
+    const char* line;  // --adapter or --paced
+    PortChange change;
+    bool acted;
+};
+
+void PrintTo(const PortChangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class VelkasimPortChangeTest : public VelkasimTest,
+                               public ::testing::WithParamInterface<PortChangeCase> {};
+
+TEST_P(VelkasimPortChangeTest, ThroughTheAdapterLosesTheFrameStillCrossing) {
+    const PortChangeCase& c = GetParam();
+    const std::string saved = fileFor("saved.img");
+    start({c.line, "--save", saved});
+    ASSERT_TRUE(waitFor([&] { return !linkTarget().empty(); })) << "link never appeared";
+    int fd = openLine();
+    ASSERT_GE(fd, 0);
+    // 400 bytes of preamble (over 400 ms on the wire) ahead of an adjustment of power Hi.
+    const std::string frame = std::string(400, '\xFE') + adjust(5, 0xC8);
+    ASSERT_EQ(write(fd, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+    auto readUntil = [&](const std::function<bool(const std::string&)>& done) {
+        std::string got;
+        return waitFor([&] {
+            char buf[4096];
+            const ssize_t n = read(fd, buf, sizeof(buf));
+            if (n > 0) {
+                got.append(buf, static_cast<size_t>(n));
+            }
+            return done(got);
+        });
+    };
+    // Its first echo shows that velkasim has taken the frame.
+    ASSERT_TRUE(readUntil([](const std::string& got) { return !got.empty(); }));
+    auto setSpeed = [&](speed_t speed) {
+        termios t{};
+        tcgetattr(fd, &t);
+        cfsetispeed(&t, speed);
+        cfsetospeed(&t, speed);
+        tcsetattr(fd, TCSANOW, &t);
+    };
+    if (c.change == PortChange::Rate) {
+        setSpeed(B38400);
+        const char marker = 0x55;  // found nowhere in the frame
+        ASSERT_EQ(write(fd, &marker, 1), 1);
+        ASSERT_TRUE(readUntil([&](const std::string& got) {
+            return got.find(marker) != std::string::npos;
+        })) << "velkasim takes the byte at 38400 before the rate goes back";
+        setSpeed(B9600);
+    } else if (c.change == PortChange::Reopen) {
+        close(fd);
+        fd = openLine();
+        ASSERT_GE(fd, 0);
+    }
+    // The identification queues behind whatever of the frame still crosses.
+    EXPECT_EQ(sendUntil(fd, identify(), 0xE1).size(), 1u);
+    close(fd);
+    stop();
+    const std::string image = readFile(saved);
+    ASSERT_EQ(image.size(), 1664u);
+    EXPECT_EQ(at(image, 80), c.acted ? 0xC8 : 210) << "power Hi (79)";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VelkasimPortChangeTest,
+    ::testing::Values(PortChangeCase{"adapter_rate", "--adapter", PortChange::Rate, false},
+                      PortChangeCase{"adapter_reopen", "--adapter", PortChange::Reopen, false},
+                      PortChangeCase{"adapter_unchanged", "--adapter", PortChange::None, true},
+                      PortChangeCase{"paced_rate", "--paced", PortChange::Rate, true},
+                      PortChangeCase{"paced_reopen", "--paced", PortChange::Reopen, true}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 }  // namespace
