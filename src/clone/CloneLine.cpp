@@ -5,6 +5,8 @@ namespace calvex {
 CloneLine::CloneLine(frmCom& com, ITickSource& ticks, IComHost& host)
     : com_(com), host_(host), cln3D_(ticks) {
     cln3D_.myObjCom(&com_.MsCom());
+    cln3D_.lineRate([this] { return com_.comBaud(); });
+    cln3D_.lineId([this] { return com_.lineEpoch(); });
     com_.lineEvents(this);
 }
 

@@ -59,7 +59,8 @@ const std::string& clsCmcCln3Drv::signature() {
     return sig;
 }
 
-clsCmcCln3Drv::clsCmcCln3Drv(ITickSource& ticks) : waitTick_(ticks) {
+clsCmcCln3Drv::clsCmcCln3Drv(ITickSource& ticks)
+    : waitTick_(ticks), wireTick_(ticks), echoTick_(ticks) {
     Reset();
 }
 
@@ -96,6 +97,43 @@ void clsCmcCln3Drv::WriteToPort(const std::string& bytes) {
         port_->Output(bytes);
     } catch (const std::exception&) {
     }
+    FollowLine();
+    // 10 bits a byte (8N1), behind whatever is still on its way out.
+    const int32_t baud = lineRate_ ? lineRate_() : 9600;
+    const int64_t wireMs =
+        (static_cast<int64_t>(bytes.size()) * 10 * 1000 + std::max(baud, 1) - 1) /
+        std::max(baud, 1);
+    const int64_t leftMs = std::min<int64_t>(wireTick_.counter() + wireMs, INT32_MAX / 2);
+    wireTick_.counter(static_cast<int32_t>(std::max<int64_t>(leftMs, 1)));
+    // An echo on a cable known to echo is waited for as long as an answer would be.
+    echoTick_.counter(wireTick_.counter() +
+                      (lineEchoes_.value_or(false) ? kAnswerTimeout : kEchoGraceMs));
+}
+
+bool clsCmcCln3Drv::Sending() {
+    if (wireTick_.counter() >= 1) return true;
+    try {
+        return port_ != nullptr && port_->PortOpen() && port_->OutLineCount() > 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool clsCmcCln3Drv::FrameLeaving() {
+    FollowLine();
+    return Sending() || (echoesDue_ > 0 && lineEchoes_ != false);
+}
+
+void clsCmcCln3Drv::FollowLine() {
+    const uint64_t line = lineId_ ? lineId_() : 0;
+    if (line == echoesLearntOn_) return;
+    echoesLearntOn_ = line;
+    lineEchoes_.reset();
+}
+
+std::optional<bool> clsCmcCln3Drv::lineEchoes() {
+    FollowLine();
+    return lineEchoes_;
 }
 
 int16_t clsCmcCln3Drv::Send(const std::string& data) {
@@ -205,7 +243,8 @@ std::string clsCmcCln3Drv::BuildCloneWriteFrame() {
 
 void clsCmcCln3Drv::read(std::string chunk) {
     while (!chunk.empty()) {
-        if (waitState_ == 0) return;
+        // Between exchanges only the echo of a frame still leaving is of interest.
+        if (waitState_ == 0 && echoesDue_ == 0) return;
         const auto s = chunk.find(kFE);
         const auto e = chunk.find(kFD);
         if (s != std::string::npos && (e == std::string::npos || s < e)) {
@@ -213,7 +252,13 @@ void clsCmcCln3Drv::read(std::string chunk) {
             rxBuf_.clear();
             rxHunting_ = false;
         } else if (e != std::string::npos) {
-            if (rxHunting_) return;
+            if (rxHunting_) {
+                // The tail of a frame whose start was missed (an echo cut by a reset, line
+                // noise): only it is dropped. An answer that follows it in the same chunk is
+                // whole and is read.
+                chunk.erase(0, e + 1);
+                continue;
+            }
             rxBuf_.append(chunk, 0, e);
             if (rxBuf_.size() > kRxBufMax) rxBuf_.erase(0, rxBuf_.size() - kRxBufMax);
             chunk.erase(0, e + 1);
@@ -231,14 +276,25 @@ void clsCmcCln3Drv::read(std::string chunk) {
 }
 
 void clsCmcCln3Drv::OnFrameReceived(const std::string& body) {
-    if (IsOwnEcho(body) && echoesDue_ > 0 && waitState_ == 2) {
+    FollowLine();
+    if (IsOwnEcho(body) && echoesDue_ > 0) {
         --echoesDue_;
-        waitTick_.counter(kAnswerTimeout);
+        lineEchoes_ = true;
+        if (waitState_ == 2) waitTick_.counter(kAnswerTimeout);
+        // The cable echoes a byte as it crosses: with the last echo in, all has left the port,
+        // whatever the estimate of its time on the wire says.
+        if (echoesDue_ == 0) wireTick_.counter(0);
     }
+    if (waitState_ == 0) return;
     varLastE8Answer_ = body;
     const Verdict verdict = CheckAnswer(body);
-    // An answer follows the request on the wire, so every echo due has come or never will.
-    if (verdict == Verdict::Accepted || verdict == Verdict::Error) echoesDue_ = 0;
+    // An answer follows the request on the wire, so every echo due has come or never will, and
+    // the request has left the port.
+    if (verdict == Verdict::Accepted || verdict == Verdict::Error) {
+        if (echoesDue_ > 0 && !lineEchoes_) lineEchoes_ = false;
+        echoesDue_ = 0;
+        wireTick_.counter(0);
+    }
     if (verdict == Verdict::Accepted) EndExchange();
 }
 
@@ -361,8 +417,21 @@ bool clsCmcCln3Drv::StoreCloneData(const std::string& body) {
 }
 
 void clsCmcCln3Drv::task() {
+    FollowLine();
+    // The wait for an answer counts from the moment the request's last byte left the port: a
+    // long write, a slow adapter or a cable without echo leaves no less time to answer.
+    if (waitState_ == 2 && Sending()) waitTick_.counter(kAnswerTimeout);
     if (waitState_ == 2 && waitTick_.counter() < 1) {
         if (RetrySend() != 0) nowError(DriverError::NoAnswer);
+    }
+    if (waitState_ == 0 && echoesDue_ > 0 && !Sending() && echoTick_.counter() < 1) {
+        if (lineEchoes_.value_or(false)) {
+            // A cable that echoed stopped echoing: the frame may not have reached the radio.
+            nowError(DriverError::NoEcho);
+        } else {
+            lineEchoes_ = false;
+        }
+        echoesDue_ = 0;
     }
 }
 
@@ -377,6 +446,11 @@ void clsCmcCln3Drv::EndExchange() {
 void clsCmcCln3Drv::Reset() {
     EndExchange();
     echoesDue_ = 0;
+    // A closed port has nothing more on its way out.
+    if (port_ == nullptr || !port_->PortOpen()) {
+        wireTick_.counter(0);
+        echoTick_.counter(0);
+    }
     ClearRxBuffer();
     nextAdr_ = 0;
     nowError_ = DriverError::None;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,10 @@ namespace calvex {
 class clsCmcCln3Drv {
   public:
     static constexpr int32_t kAnswerTimeout = 1200;
+    // How long after its last byte has crossed the wire a frame's echo may take to arrive
+    // (a USB adapter hands received bytes over every 16 ms) before the cable counts as one
+    // that does not echo.
+    static constexpr int32_t kEchoGraceMs = 150;
     static constexpr std::size_t kRxBufMax = 256;
     // The bytes whose hex text closes every clone data transfer.
     static const std::string& signature();
@@ -26,6 +32,11 @@ class clsCmcCln3Drv {
 
     // The port the frames go through; set once by the serial form that owns the driver.
     void myObjCom(ISerialControl* port) { port_ = port; }
+    // The rate the port runs at, for the time the bytes written take on the wire.
+    void lineRate(std::function<int32_t()> rate) { lineRate_ = std::move(rate); }
+    // Which line the port is (frmCom::lineEpoch): whether the cable echoes is learnt anew on
+    // each.
+    void lineId(std::function<uint64_t()> id) { lineId_ = std::move(id); }
 
     int16_t workMode() const { return workMode_; }
     void workMode(int16_t mode);
@@ -56,6 +67,16 @@ class clsCmcCln3Drv {
     // it survives the resets that follow a read.
     bool cloneReadComplete() const { return cloneReadComplete_; }
 
+    // The bytes written last have not all left the port: the port or the system still holds
+    // some, or their time on the wire at the line's rate has not passed since they were
+    // written (a USB adapter does not tell what it still holds).
+    bool Sending();
+    // What a step that follows a frame waits for: the frame has left the port and, on a cable
+    // that echoes, its whole echo is in.
+    bool FrameLeaving();
+    // Whether the cable echoes the frames sent, once known on this line.
+    std::optional<bool> lineEchoes();
+
     bool SendEnable() const;
     bool waitEcho() const { return workMode_ >= 1 && workMode_ <= 5; }
 
@@ -85,10 +106,20 @@ class clsCmcCln3Drv {
     bool StoreCloneData(const std::string& body);
     void EndExchange();
     void WriteToPort(const std::string& bytes);
+    // Forgets whether the cable echoes once the line is another.
+    void FollowLine();
 
     ISerialControl* port_ = nullptr;
     clsCmcEeprom* myEep_ = nullptr;
     clsCmcTick waitTick_;
+    std::function<int32_t()> lineRate_;
+    // Runs down to the moment the last byte written has crossed the wire.
+    clsCmcTick wireTick_;
+    // Runs down to the moment the echo of the frames written is due at the latest.
+    clsCmcTick echoTick_;
+    std::function<uint64_t()> lineId_;
+    uint64_t echoesLearntOn_ = 0;
+    std::optional<bool> lineEchoes_;
 
     int16_t retryCount_ = 0;
     int16_t retriesLeft_ = 0;

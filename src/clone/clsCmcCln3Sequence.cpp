@@ -31,7 +31,8 @@ clsCmcCln3Sequence::clsCmcCln3Sequence(CloneLine& line, clsCmcRadio& radio, ISeq
       host_(host),
       holdTick_(ticks),
       drainTick_(ticks),
-      quietTick_(ticks) {
+      quietTick_(ticks),
+      switchTick_(ticks) {
     Reset();
     comPortNo_ = 1;
     comHoldReload(0);
@@ -254,6 +255,11 @@ void clsCmcCln3Sequence::StartStep() {
     }
 }
 
+bool clsCmcCln3Sequence::RadioHasSwitched() {
+    ++switchPasses_;
+    return switchPasses_ >= 2 && switchTick_.counter() < 1;
+}
+
 bool clsCmcCln3Sequence::LineFaulted() const {
     return line_.com().lineLost() || line_.com().errCannotOpen() || line_.com().errOverflow();
 }
@@ -295,7 +301,12 @@ void clsCmcCln3Sequence::task() {
         drv.lastError(DriverError::NoEcho);
         frameDraining = false;
     }
-    if (operation_ != kOpNone && !frameDraining && (portFault || !drv.Running())) {
+    // As on a real cable, a step never runs before the bytes it follows have left the port
+    // and, where the cable echoes, their echo is in: a port closed or set to another rate
+    // sooner would cut them.
+    const bool leaving =
+        !portFault && drv.lastError() == DriverError::None && !drv.Running() && drv.FrameLeaving();
+    if (operation_ != kOpNone && !frameDraining && !leaving && (portFault || !drv.Running())) {
         int16_t c = 0;
         const bool failed = drv.lastError() != DriverError::None;
         switch (portFault ? kOpNone : operation_) {
@@ -334,6 +345,8 @@ void clsCmcCln3Sequence::task() {
                         SetOperation(kOpE8);
                         e8Frames_ = {E8DataText(1, 15)};
                         Begin();
+                    } else if (!RadioHasSwitched()) {
+                        flgKeepStep_ = true;  // this step again, on a later pass
                     } else {
                         flgHighSpeed_ = false;
                         drv.Reset();
@@ -357,7 +370,7 @@ void clsCmcCln3Sequence::task() {
                         drv.Reset();
                         line_.com().Reset();
                     }
-                } else {
+                } else if (stepNo_ == 5) {
                     if (failed) {
                         c = kStepFailed;
                     } else {
@@ -368,10 +381,12 @@ void clsCmcCln3Sequence::task() {
                             c = kStepFailed;
                         } else {
                             drv.SendFE(FeCount());
-                            c = kStepFinish;
                             cloneReadVerified_ = drv.cloneReadComplete();
                         }
                     }
+                } else {
+                    // Once the closing preamble has left the port.
+                    c = failed ? kStepFailed : kStepFinish;
                 }
                 break;
             case kOpCloneWrite:
@@ -406,6 +421,10 @@ void clsCmcCln3Sequence::task() {
                         stepNo_ = savedStepNo_;
                         SetOperation(savedOperation_);
                         flgKeepStep_ = true;
+                        // The switch command has left the port whole: the radio's time to
+                        // change its rate counts from here.
+                        switchTick_.counter(kRadioSwitchMs);
+                        switchPasses_ = 0;
                     }
                 }
                 break;

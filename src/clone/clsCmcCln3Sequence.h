@@ -36,6 +36,9 @@ class clsCmcCln3Sequence : public ICloneSequencer {
     // A line quiet this long may have had its cable moved: the next exchange of any kind is
     // preceded by an identification.
     static constexpr int32_t kQuietSpellMs = 2000;
+    // The radio changes its rate a few milliseconds after the switch command's last byte; the
+    // port follows no sooner than this after it, and never in the pass that saw it leave.
+    static constexpr int32_t kRadioSwitchMs = 20;
 
     void Reset();
     void Standby();
@@ -94,6 +97,9 @@ class clsCmcCln3Sequence : public ICloneSequencer {
     void IdentityCheck();
     // The device lost, an overflow or a failed open since the port was last set up.
     bool LineFaulted() const;
+    // Counts a pass of the clone read waiting for the radio to change its rate; true once the
+    // radio has had its time.
+    bool RadioHasSwitched();
     // Counts the frame last written once it has gone out whole.
     void CountFrameOut();
     int16_t FeCount() const;
@@ -125,6 +131,8 @@ class clsCmcCln3Sequence : public ICloneSequencer {
     // Runs down from the end of the last pass with an operation; looked at when the next
     // operation begins.
     clsCmcTick quietTick_;
+    clsCmcTick switchTick_;
+    int switchPasses_ = 0;
     int32_t comHoldReload_ = 0;
     SequenceError myError_ = SequenceError::None;
     bool flgHighSpeed_ = false;

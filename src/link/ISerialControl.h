@@ -69,6 +69,9 @@ class ISerialControl {
     // Bytes waiting to be sent; writing 0 discards those not yet handed to the line.
     virtual int16_t OutBufferCount() const = 0;
     virtual void OutBufferCount(int16_t count) = 0;
+    // Bytes written that have not left the port yet: those of OutBufferCount and those the
+    // system still holds in its own queue. A USB adapter's buffer beyond it is not counted.
+    virtual int32_t OutLineCount() const { return OutBufferCount(); }
     // Bytes a read takes; 0 takes every waiting byte.
     virtual void InputLen(int16_t len) = 0;
     virtual void InputMode(int16_t mode) = 0;

@@ -117,9 +117,9 @@ void frmCom::comOpen(bool open) {
     LineReset();
 }
 
-int16_t frmCom::comOutPending() const {
+int32_t frmCom::comOutPending() const {
     try {
-        return port_.PortOpen() ? port_.OutBufferCount() : 0;
+        return port_.PortOpen() ? port_.OutLineCount() : 0;
     } catch (const std::exception&) {
         return 0;
     }

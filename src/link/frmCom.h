@@ -49,8 +49,9 @@ class frmCom {
     // lost device, a buffer overflow and another port number. What was learnt of the radio on
     // the line (its identity) holds only while this count stays the same.
     uint64_t lineEpoch() const { return lineEpoch_; }
-    // Bytes written but not yet handed to the system's driver; 0 for a closed port.
-    int16_t comOutPending() const;
+    // Bytes written that have not left the port yet (the system's queue included); 0 for a
+    // closed port.
+    int32_t comOutPending() const;
     bool comSendEnable() const { return comOpen(); }
 
     bool errOverflow() const { return errOverflow_; }

@@ -437,6 +437,31 @@ TEST_F(ShellToolRestore, WritesTheBackupOnlyWhenConfirmedAndReadsItBack) {
     EXPECT_GT(keptReads(), before);
 }
 
+// As through a real USB adapter and cable (every byte its wire time, the adapter's own queue
+// cut by a close or a change of rate, its latency, a radio that takes a moment to change its
+// rate), with the cable's echo and without: every read succeeds, and a restore without echo
+// completes and is verified.
+TEST_F(ShellToolRestore, EveryReadAndTheRestoreSucceedOnAnAdapterLine) {
+    constexpr int kReads = 5;  // many more in process: the soak of tests/rig
+    for (const bool echo : {true, false}) {
+        std::vector<std::string> line = {"--image", dir.file("changed.img"), "--adapter"};
+        if (!echo) line.push_back("--no-echo");
+        Velkasim sim(dir, line);
+        for (int n = 0; n < kReads; ++n) {
+            const Ran ran = RunTool(dir, {"identify", "--port", sim.link()});
+            ASSERT_EQ(ran.status, 0)
+                << (echo ? "echo" : "no echo") << ", read " << n << ": " << ran.err;
+        }
+    }
+    Velkasim sim(dir, {"--image", dir.file("changed.img"), "--save", dir.file("after.img"),
+                       "--adapter", "--no-echo"});
+    const Ran ran = RunTool(dir, {"restore", "--port", sim.link(), backup, "--yes"});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_TRUE(Has(ran.out, "matches it byte for byte")) << ran.out;
+    sim.stop();
+    EXPECT_EQ(TempDir::read(dir.file("after.img")), TempDir::read(dir.file("found.img")));
+}
+
 TEST_F(ShellToolRestore, AnotherUnitOnlyWhenAskedForAndAnotherSubCodeNever) {
     Velkasim sim(
         dir, {"--image", dir.file("changed.img"), "--other", "ABCD5678:" + dir.file("changed.img"),

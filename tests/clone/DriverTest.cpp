@@ -104,11 +104,82 @@ TEST_F(Driver, EchoIsIgnoredAndTheWaitGoesOn) {
     EXPECT_EQ(drv.nowError(), DriverError::None);
 }
 
-TEST_F(Driver, TailOfAMissedFrameDiscardsTheWholeChunk) {
+// The tail of an echo cut by a reset, or noise, may come in the same chunk as the answer that
+// follows it: only the tail is dropped.
+TEST_F(Driver, TheTailOfAMissedFrameIsDroppedAndTheAnswerAfterItRead) {
     start(1);
-    drv.read(Hex("3031FD") + Frame(ScriptedTransceiver{}.identity()));
+    drv.read(Hex("3031FD"));
     EXPECT_TRUE(drv.Running());
-    EXPECT_EQ(drv.ansInfo(), "");
+    drv.read(Hex("3046FD00FD") + Frame(ScriptedTransceiver{}.identity()));
+    EXPECT_FALSE(drv.Running());
+    EXPECT_EQ(drv.ansInfo(), ScriptedTransceiver{}.identity());
+    EXPECT_EQ(drv.nowError(), DriverError::None);
+}
+
+// The time a write takes on the wire, at 10 bits a byte.
+int32_t WireMs(const std::vector<std::string>& writes, int32_t baud = 9600) {
+    std::size_t bytes = 0;
+    for (const std::string& w : writes)
+        bytes += w.size();
+    return static_cast<int32_t>((bytes * 10 * 1000 + baud - 1) / baud);
+}
+
+// On a cable without echo the driver cannot see its bytes leave: the wait for the answer counts
+// from the moment their wire time has passed, so a long write gets its answer time whole.
+TEST_F(Driver, WithoutEchoTheWaitCountsFromTheLastByteOnTheWire) {
+    drv.workMode(3);
+    drv.cloneWriteAdrList("0000-067F,");
+    ASSERT_EQ(drv.Send(Hex("E326010100")), 0);
+    const int32_t wire = WireMs(peer.writes);
+    ASSERT_GT(wire, 4000);
+    advance(wire + clsCmcCln3Drv::kAnswerTimeout - 100);
+    ASSERT_TRUE(drv.Running());
+    drv.read(Frame(Hex("EFEEE600")));
+    EXPECT_FALSE(drv.Running());
+    EXPECT_EQ(drv.nowError(), DriverError::None);
+
+    drv.Reset();
+    drv.workMode(3);
+    drv.cloneWriteAdrList("0000-067F,");
+    ASSERT_EQ(drv.Send(Hex("E326010100")), 0);
+    advance(wire + clsCmcCln3Drv::kAnswerTimeout + 100);
+    EXPECT_EQ(drv.nowError(), DriverError::NoAnswer);
+}
+
+// A frame that asks no answer is still leaving until its wire time has passed and, on a cable
+// that echoes, its echo is in; on a cable that has not echoed, only a short while after.
+TEST_F(Driver, AFrameLeavesWithItsWireTimeAndItsEcho) {
+    // The cable echoes: learnt from an identification.
+    start(1);
+    drv.read(peer.writes.back() + Frame(ScriptedTransceiver{}.identity()));
+    ASSERT_EQ(drv.lineEchoes(), true);
+    advance(50);
+    drv.workMode(5);
+    ASSERT_EQ(drv.Send(Hex("E8260101000B3146")), 0);
+    EXPECT_FALSE(drv.Running());
+    EXPECT_TRUE(drv.FrameLeaving());
+    advance(50);
+    EXPECT_TRUE(drv.FrameLeaving()) << "the echo is not in";
+    drv.read(peer.writes.back());
+    EXPECT_FALSE(drv.FrameLeaving());
+    // An echo that never comes on a cable that echoed is a fault.
+    ASSERT_EQ(drv.Send(Hex("E8260101000B3146")), 0);
+    advance(clsCmcCln3Drv::kAnswerTimeout + 100);
+    EXPECT_EQ(drv.nowError(), DriverError::NoEcho);
+
+    // A cable not known to echo: the frame has left once its wire time and a grace are over.
+    drv.Reset();
+    port.PortOpen(false);
+    port.PortOpen(true);
+    drv.lineId([] { return uint64_t{1}; });
+    ASSERT_FALSE(drv.lineEchoes().has_value());
+    drv.workMode(5);
+    ASSERT_EQ(drv.Send(Hex("E8260101000B3146")), 0);
+    EXPECT_TRUE(drv.FrameLeaving());
+    advance(clsCmcCln3Drv::kEchoGraceMs + 50);
+    EXPECT_FALSE(drv.FrameLeaving());
+    EXPECT_EQ(drv.lineEchoes(), false);
+    EXPECT_EQ(drv.nowError(), DriverError::None);
 }
 
 TEST_F(Driver, LongBodyKeepsItsLast256Bytes) {

@@ -344,7 +344,7 @@ TEST_P(LineLostDuringRestore, EndsWithThePortMessageAndASecondRestoreCompletes) 
     EXPECT_TRUE(SameImage(radio.image(), held));
 
     // Connect reads whatever the radio holds; the restore can then be made again.
-    ASSERT_TRUE(reconnect());
+    ASSERT_TRUE(reconnect()) << messages.back();
     EXPECT_TRUE(SameImage(core.radio.eepImage.ReadBlock(0, kBackupImageSize), held));
     ASSERT_TRUE(restore(backup));
     ASSERT_EQ(results.size(), 2u);

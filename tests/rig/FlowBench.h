@@ -62,7 +62,13 @@ class WireTap : public ISerialPeer {
         if (onWire && !bytes.empty()) onWire('<', bytes);
         return bytes;
     }
+    void portChanged() override {
+        if (onPortChanged) onPortChanged();
+        inner_.portChanged();
+    }
     std::function<void(char direction, const std::string& bytes)> onWire;
+    // The program closed its port or changed its rate or format.
+    std::function<void()> onPortChanged;
 
   private:
     ISerialPeer& inner_;
@@ -130,8 +136,17 @@ class FlowBench : public IMessageBox {
     // Every frame the radio hears (FE FE ... FD), before it acts on it.
     std::function<void(const std::string&)> onHeard;
 
+    // How often within a tick the line hands over what has arrived, each time with the port's
+    // receive event as a real one raises it: once, at the tick, unless a test asks for more.
+    int pollsPerTick = 1;
+
     void tick() {
-        clock.advance(50);
+        for (int i = 1; i < pollsPerTick; ++i) {
+            clock.advance(50 / pollsPerTick);
+            port.poll();
+            if (afterPoll) afterPoll();
+        }
+        clock.advance(50 - (pollsPerTick - 1) * (50 / pollsPerTick));
         ++ticks;
         port.poll();
         if (afterPoll) afterPoll();

@@ -63,11 +63,13 @@ TEST_F(Flow, OneKeyIsOneFrameAndTheTaskWaitsAfterIt) {
     ASSERT_EQ(adjustments.size(), 1u);
     EXPECT_EQ(adjustments[0], std::make_pair(5, before + 1));
     EXPECT_EQ(radio.imageByte(79), before + 1);
+    // The program's image follows once the frame has left the port whole, its echo in.
+    EXPECT_EQ(state(), 16);
+    const int sentAt = ticks;
+    tick();
     EXPECT_EQ(core.radio.eepImage.ReadByte(79), before + 1);
 
     // The scan stopped at the send; for the next 200 ms no state runs.
-    EXPECT_EQ(state(), 16);
-    const int sentAt = ticks;
     while (ticks - sentAt < 4) {  // up to 200 ms after the send
         tick();
         EXPECT_EQ(state(), 16) << (ticks - sentAt) * 50 << " ms";
@@ -286,6 +288,8 @@ TEST_F(Flow, RssiLevelsAreStoredOnEachEnter) {
     ASSERT_TRUE(tickUntil([&] { return adjustmentsOf(19) == 1; }, 50));
     const int s3 = radio.imageByte(87);
     EXPECT_EQ(s3, Access::lastMon(rig)[3]);
+    // The image follows once the frame has left the port whole.
+    ASSERT_TRUE(tickUntil([&] { return !core.seq.OpRunning(); }, 5));
     EXPECT_EQ(core.radio.eepImage.ReadByte(87), s3);
     // The S1 phase starts by forgetting any earlier Enter: confirm once it is reading.
     ASSERT_TRUE(tickUntil([&] { return Access::rssiS1Phase(rig) && procStep() != 6; }, 50));

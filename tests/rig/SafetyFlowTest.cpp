@@ -521,7 +521,8 @@ const Stop kStops[] = {
     {"Exit",
      [](SafetyFlow& b, const Procedure&) {
          if (b.rig.RigOpFunc_StopForExit()) {
-             ASSERT_TRUE(b.tickUntil([&] { return !b.rig.RigVelkaProp_PuttingBack(); }, 20));
+             // A frame a tick on this line: each waits for the echo of the one before.
+             ASSERT_TRUE(b.tickUntil([&] { return !b.rig.RigVelkaProp_PuttingBack(); }, 60));
          }
      },
      nullptr},

@@ -147,7 +147,7 @@ TEST(ServiceReport, TheJournalOfAVisitReportsItAsTheVisitUnderWayDid) {
     ASSERT_TRUE(b.tickUntil([&] { return b.state() == 19 && !b.anyChanged(); }));
     // A change after the last read is in the journal alone.
     b.core.StepItem(FlowBench::kPowerHi, 1);
-    ASSERT_TRUE(b.tickUntil([&] { return !b.anyChanged(); }));
+    ASSERT_TRUE(b.tickUntil([&] { return !b.anyChanged() && !b.core.seq.OpRunning(); }));
     const ServiceReport underWay = b.core.ReportOfVisit({});
     ASSERT_EQ(b.visits.files.size(), 1u) << "one visit, one journal";
 

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "rig/FlowBench.h"
+#include "rig/IRigBackups.h"
 
 namespace calvex {
 namespace {
 
 using testing::FlowBench;
+using testing::SameImage;
 
 // Every EEPROM address an adjustment, a procedure or a level store can change.
 std::vector<int32_t> AdjustedAddresses() {
@@ -134,6 +136,115 @@ TEST(SoakTest, RandomStepsAndLineCutsLoseNothing) {
         EXPECT_GT(b.adjustments.size(), 100u);
     }
 }
+
+// On a line like a real one (every byte its wire time, a USB adapter with its own queue and
+// its latency, a radio that takes a moment to change its rate), with the cable's echo and
+// without: Connect after Connect with live readings on, and restore after restore, all succeed.
+struct LineKind {
+    const char* name;
+    bool adapter;  // a USB adapter; else a plain UART, handing over each byte as it comes
+    bool echo;
+};
+
+void PrintTo(const LineKind& l, std::ostream* os) {
+    *os << l.name;
+}
+
+class RealLine : public FlowBench, public ::testing::TestWithParam<LineKind> {
+  protected:
+    RealLine() {
+        radio.pacedInput(true);
+        radio.adapter(GetParam().adapter);
+        radio.echo(GetParam().echo);
+        // What arrives is taken in every millisecond, as the port's receive event does, so that
+        // steps run between ticks too.
+        pollsPerTick = 50;
+        core.onNotice([this](const Notice& n) {
+            if (auto r = RestoreResultOf(n)) restores.push_back(*r);
+        });
+        // Whenever the port is closed or set to another rate, every frame written since the
+        // last such change has crossed the wire whole and, on a cable that echoes, its echo is
+        // in: nothing was cut. Connect pressed cuts what was under way, as any reset does.
+        tap.onWire = [this](char direction, const std::string& bytes) {
+            if (direction == '>') {
+                framesSent += std::count(bytes.begin(), bytes.end(), kEndOfFrame);
+                return;
+            }
+            for (const char c : bytes) {
+                received += c;
+                if (c != kEndOfFrame) continue;
+                if (received.find(kOwnFrameStart) != std::string::npos) ++echoesIn;
+                received.clear();
+            }
+        };
+        onHeard = [this](const std::string&) { ++framesHeard; };
+        tap.onPortChanged = [this] {
+            if (pressingConnect) {
+                // What was in flight may still cross, or be lost with the reset.
+                framesSent = echoesIn = framesHeard;
+                return;
+            }
+            ++portChanges;
+            if (framesHeard < framesSent || (GetParam().echo && echoesIn < framesSent)) {
+                ++cutChanges;
+            }
+        };
+    }
+    // Connect pressed at this moment, then run to its end.
+    bool pressConnect() {
+        pressingConnect = true;
+        rig.RigOpFunc_ClickCmd00(0);
+        pressingConnect = false;
+        return tickUntil([&] { return state() == 19 && !anyChanged(); });
+    }
+    std::string said() const { return messages.empty() ? "" : messages.back(); }
+    std::vector<RestoreResult> restores;
+
+    static constexpr char kEndOfFrame = '\xFD';
+    inline static const std::string kOwnFrameStart{"\xFE\xFE\xEE\xEF"};
+    std::string received;
+    long framesSent = 0, framesHeard = 0, echoesIn = 0;
+    bool pressingConnect = false;
+    int portChanges = 0, cutChanges = 0;
+};
+
+TEST_P(RealLine, EveryConnectAndEveryRestoreSucceeds) {
+    constexpr int kConnects = 40;
+    std::mt19937 rng(7);
+    ASSERT_TRUE(connect()) << said();
+    rig.RigOpFunc_LiveReadings(true);
+    for (int n = 1; n < kConnects; ++n) {
+        // Connect pressed at any moment of the live rounds.
+        for (int i = static_cast<int>(rng() % 30); i > 0; --i)
+            tick();
+        ASSERT_TRUE(pressConnect()) << "Connect " << n << ": " << said();
+        ASSERT_TRUE(messages.empty()) << "Connect " << n << ": " << said();
+    }
+    EXPECT_GT(adjustmentsOf(3), 12 * kConnects) << "live rounds ran between";
+
+    constexpr int kRestores = 3;
+    const std::string backup = core.backups.List()->back().name;
+    const std::string asRead = radio.image();
+    for (int n = 0; n < kRestores; ++n) {
+        console.UpDown(kPowerHi, +1);
+        ASSERT_TRUE(tickUntil([&] { return radio.image() != asRead; }));
+        ASSERT_TRUE(core.StartRestore(backup));
+        ASSERT_TRUE(tickUntil([&] { return restores.size() == static_cast<std::size_t>(n + 1); }));
+        ASSERT_EQ(restores.back().outcome, RestoreResult::Outcome::Restored)
+            << restores.back().text;
+        EXPECT_TRUE(SameImage(radio.image(), asRead));
+        ASSERT_TRUE(pressConnect()) << said();
+    }
+    EXPECT_TRUE(messages.empty()) << said();
+    EXPECT_GT(portChanges, 2 * (kConnects + kRestores));
+    EXPECT_EQ(cutChanges, 0) << "of " << portChanges << " closes and changes of rate";
+}
+
+INSTANTIATE_TEST_SUITE_P(Soak, RealLine,
+                         ::testing::Values(LineKind{"AdapterEcho", true, true},
+                                           LineKind{"AdapterNoEcho", true, false},
+                                           LineKind{"UartEcho", false, true}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace calvex

@@ -13,6 +13,7 @@
 #include "base/Common.h"
 #include "base/TempDir.h"
 #include "clone/ScriptedTransceiver.h"
+#include "clone/clsCmcCln3Drv.h"
 #include "link/FakeTickSource.h"
 #include "link/LoopbackSerialControl.h"
 #include "rig/FakeRigWindow.h"
@@ -60,13 +61,18 @@ class Core : public ::testing::Test, public IMessageBox {
     std::vector<std::string> messages;
 };
 
-TEST_F(Core, AnOperationTheTransceiverTaskStartsIsSteppedAgainInTheSameTask) {
+TEST_F(Core, AnOperationTheTransceiverTaskStartsSendsInTheSameTaskAndEndsOnceSent) {
     // The transceiver task is in its cycle with one changed item to send.
     RigVelkaTestAccess::opState(core.rig) = 16;
     core.console.Value(1, 10);  // " Power(Hi)": command 5
     core.task();
     ASSERT_EQ(peer.frames, std::vector<std::string>{HexStrToByteStr("EEEFE826010100053041")});
-    // The command needs no answer: the second pass has already finished the operation.
+    // The command needs no answer, but its bytes take their time on the wire at 9600 baud,
+    // and an echo may still be on its way back.
+    EXPECT_TRUE(core.seq.OpRunning());
+    for (int ms = 0; ms <= clsCmcCln3Drv::kEchoGraceMs + 50; ms += 50)
+        tick();
+    EXPECT_EQ(peer.frames.size(), 1u);
     EXPECT_FALSE(core.seq.OpRunning());
     EXPECT_TRUE(messages.empty());
 }

@@ -1,6 +1,7 @@
 #include "link/qt/QtSerialControl.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <QMetaObject>
@@ -186,6 +187,16 @@ void QtSerialControl::ClosePort() {
 
 int16_t QtSerialControl::OutBufferCount() const {
     return static_cast<int16_t>(std::min<std::size_t>(out_.size(), INT16_MAX));
+}
+
+int32_t QtSerialControl::OutLineCount() const {
+    int queued = 0;
+    if (port_.isOpen() && !faulted_ &&
+        ::ioctl(static_cast<int>(port_.handle()), TIOCOUTQ, &queued) != 0) {
+        queued = 0;  // a device that cannot tell: only our own buffer is known
+    }
+    return static_cast<int32_t>(std::min<std::size_t>(out_.size(), INT32_MAX / 2)) +
+           std::max(queued, 0);
 }
 
 void QtSerialControl::OutBufferCount(int16_t count) {

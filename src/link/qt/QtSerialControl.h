@@ -50,6 +50,8 @@ class QtSerialControl : public SerialControlBase {
     void OutBufferSize(int16_t size) override;
     int16_t OutBufferCount() const override;
     void OutBufferCount(int16_t count) override;
+    // With what the system's queue still holds (TIOCOUTQ).
+    int32_t OutLineCount() const override;
     void Output(const std::string& bytes) override;
 
     // The line format the device runs now, as its driver reports it; nothing while closed.
