@@ -474,24 +474,60 @@ int main(int argc, char** argv) {
     // cable, so these rows compare with the line itself and can fail. (The rows above stay on
     // the line that hands the bytes over at once: the CPU figures would otherwise count the
     // pty's byte-by-byte delivery, which a USB adapter does not do.)
-    QProcess pacedSim;
-    const std::string pacedLink = (dir.path() + "/velka-paced").toStdString();
-    pacedSim.setProgram(velkasim);
-    pacedSim.setArguments({"--link", QString::fromStdString(pacedLink), "--paced"});
-    pacedSim.start();
-    if (!pacedSim.waitForStarted(5000) || !pacedSim.waitForReadyRead(5000)) {
-        std::fprintf(stderr, "calvexbench: cannot start %s --paced\n",
-                     velkasim.toUtf8().constData());
-        return 2;
-    }
-    {
-        Program q(pacedLink);
+    // Connect on a paced line, and its clone read against the wire: the waits the line and the
+    // radio need (each frame out of the port and its echo in before the next step, the radio's
+    // time to change its rate) are all it may add.
+    const auto connectPaced = [&](Program& q, const char* what) {
         q.core().ComAutoRelease(0);
+        const auto connect = Clock::now();
         q.core().rig.RigOpFunc_ClickCmd00(0);
         if (!q.runUntil([&] { return q.idleInCycle(); }) || !q.messages().empty()) {
-            std::fprintf(stderr, "calvexbench: connect on the paced line failed\n");
-            return 2;
+            std::fprintf(stderr, "calvexbench: connect on the %s failed\n", what);
+            return false;
         }
+        const auto e0 = Find(q.log(), true, std::string("\xFE\xFE\xEE\xEF\xE0", 5), connect);
+        const auto e5 = Find(q.log(), false, std::string("\xEF\xEE\xE5", 3), connect);
+        if (!e0 || !e5) {
+            std::fprintf(stderr, "calvexbench: the paced read's frames were not seen\n");
+            return false;
+        }
+        const Exchange read = Between(q.log(), *e0, *e5);
+        Row r{what, Fixed(Ms(*e5 - *e0), 0, " ms"),
+              Fixed(read.wireMs, 0, " ms wire (") + std::to_string(read.frames) + " frames sent)",
+              Fixed(Ms(*e5 - *e0) / read.wireMs, 3)};
+        limit(Ms(*e5 - *e0) / read.wireMs <= 1.10, r, "1.10");
+        rows.push_back(r);
+        return true;
+    };
+    const auto startSim = [&](QProcess& p, const std::string& linkPath, const QString& line) {
+        p.setProgram(velkasim);
+        p.setArguments({"--link", QString::fromStdString(linkPath), line});
+        p.start();
+        if (p.waitForStarted(5000) && p.waitForReadyRead(5000)) return true;
+        std::fprintf(stderr, "calvexbench: cannot start %s %s\n", velkasim.toUtf8().constData(),
+                     line.toUtf8().constData());
+        return false;
+    };
+
+    // Through a USB adapter as well: its own queue (a close or a change of rate cuts what it
+    // still holds), its latency on what comes back, and a radio that takes a moment to change
+    // its rate.
+    {
+        QProcess adapterSim;
+        const std::string adapterLink = (dir.path() + "/velka-adapter").toStdString();
+        if (!startSim(adapterSim, adapterLink, "--adapter")) return 2;
+        Program q(adapterLink);
+        if (!connectPaced(q, "clone read, paced adapter line")) return 2;
+        adapterSim.terminate();
+        adapterSim.waitForFinished(5000);
+    }
+
+    QProcess pacedSim;
+    const std::string pacedLink = (dir.path() + "/velka-paced").toStdString();
+    if (!startSim(pacedSim, pacedLink, "--paced")) return 2;
+    {
+        Program q(pacedLink);
+        if (!connectPaced(q, "clone read, paced line")) return 2;
         // Reload: all twelve readings in the next cycle.
         const auto reload = Clock::now();
         q.core().rig.RigOpFunc_ClickCmd00(1);
