@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
@@ -105,7 +106,21 @@ class FlowBench : public IMessageBox {
     // Ticks that run while a message box is open.
     int nestedTicks = 0;
 
+    // The line the suite runs on: "" the instant one (bytes handed over at once, every tick
+    // structure exact), or again on one like a real one (tests/CMakeLists.txt): "adapter" or
+    // "adapter-no-echo", every byte its wire time through a USB adapter.
+    static std::string Line() {
+        const char* line = std::getenv("CALVEX_RIG_LINE");
+        return line != nullptr ? line : "";
+    }
+    static bool OnInstantLine() { return Line().empty(); }
+
     FlowBench() {
+        if (Line() == "adapter" || Line() == "adapter-no-echo") {
+            radio.pacedInput(true);
+            radio.adapter(true);
+            radio.echo(Line() == "adapter");
+        }
         core.backups.UseStore(backups);
         core.backups.UseClock(utc);
         core.journal.UseStore(visits);

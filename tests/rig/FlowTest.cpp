@@ -55,6 +55,8 @@ TEST_F(Flow, ConnectReadsTheImageLoadsAndSendsEveryItemOnce) {
 }
 
 TEST_F(Flow, OneKeyIsOneFrameAndTheTaskWaitsAfterIt) {
+    if (!OnInstantLine())
+        GTEST_SKIP() << "counts the ticks of the line that hands bytes over at once";
     ASSERT_TRUE(connect());
     const int16_t before = console.Value(kPowerHi);
     adjustments.clear();

@@ -99,6 +99,8 @@ TEST_F(LiveFlow, RoundsRepeatAtTheReloadPaceAndStopWhenOff) {
 // has been answered: no reading is asked for after the key before the key's frame, and the key
 // is sent in the tick that takes that answer. The round then resumes with the next reading.
 TEST_F(LiveFlow, AKeyWaitsOneReadingAtMostAndTheRoundResumes) {
+    if (!OnInstantLine())
+        GTEST_SKIP() << "counts the ticks of the line that hands bytes over at once";
     connectLive();
     int lastHeard = -1;
     onHeard = [&](const std::string& frame) { lastHeard = testing::CommandOf(frame); };

@@ -161,6 +161,8 @@ std::string Described(const std::string& line) {
 }
 
 TEST_P(RecordedFlows, SendAndReceiveTheRecordedFrames) {
+    if (!OnInstantLine())
+        GTEST_SKIP() << "the frames are recorded on the line that hands bytes over at once";
     const RecordedFlow& flow = GetParam();
     if (flow.afterConnect) {
         ASSERT_TRUE(connect());
