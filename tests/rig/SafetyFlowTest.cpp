@@ -271,7 +271,9 @@ class AfterAQuietSpell : public SafetyFlow,
                          public ::testing::WithParamInterface<std::tuple<QuietCase, bool>> {};
 
 TEST_P(AfterAQuietSpell, TheFirstExchangeIdentifiesTheRadio) {
-    const auto& [c, anotherUnit] = GetParam();
+    // Plain references, not a structured binding: the lambdas below capture them.
+    const QuietCase& c = std::get<0>(GetParam());
+    const bool anotherUnit = std::get<1>(GetParam());
     radio.pacedInput(true);
     ASSERT_TRUE(connect());
     if (c.before) c.before(*this);
