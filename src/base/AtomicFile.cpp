@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -69,13 +70,65 @@ FileResult<> ReplaceFileAtomically(const std::string& path, const std::string& c
     return {};
 }
 
-FileResult<> AppendToFile(const std::string& path, const std::string& contents, AppendMode mode) {
-    int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC;
-    if (mode == AppendMode::CreateNew) flags |= O_EXCL;
+FileResult<int> OpenForAppend(const std::string& path, bool create, bool mustBeNew) {
+    // A link placed where a record is kept is never followed, and only a regular file is
+    // written: what the program appends never lands in another file or a device.
+    int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    if (create) flags |= O_CREAT;
+    if (mustBeNew) flags |= O_EXCL;
     const int fd = ::open(path.c_str(), flags, 0600);
-    if (fd < 0) return FileResult<>::Failed(std::strerror(errno));
+    if (fd < 0) {
+        return FileResult<int>::Failed(errno == ELOOP ? "it is a symbolic link"
+                                                      : std::strerror(errno));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return FileResult<int>::Failed(std::strerror(error));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return FileResult<int>::Failed("it is not a regular file");
+    }
+    // Opened without blocking so that a pipe put in its place cannot hang the program; writes
+    // to the file block as usual.
+    ::fcntl(fd, F_SETFL, O_APPEND);
+    return fd;
+}
+
+FileResult<> AppendToFile(const std::string& path, const std::string& contents, AppendMode mode) {
+    const auto opened =
+        OpenForAppend(path, mode != AppendMode::AppendExisting, mode == AppendMode::CreateNew);
+    if (!opened) return FileResult<>::Failed(opened.reason());
+    const int fd = *opened;
     int error = 0;
-    if (!writeAll(fd, contents) || ::fdatasync(fd) != 0) error = errno;
+    struct stat st {};
+    off_t size = ::fstat(fd, &st) == 0 ? st.st_size : -1;
+    // A line cut short by an earlier failure or a crash is cut off first: every line after it
+    // would otherwise be read as part of it.
+    if (size > 0) {
+        const int rfd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        off_t whole = size;
+        char c = '\n';
+        if (rfd >= 0 && ::pread(rfd, &c, 1, size - 1) == 1 && c != '\n') {
+            whole = 0;
+            std::string tail(static_cast<std::size_t>(std::min<off_t>(size, 1 << 20)), '\0');
+            const off_t from = size - static_cast<off_t>(tail.size());
+            if (::pread(rfd, tail.data(), tail.size(), from) == static_cast<ssize_t>(tail.size())) {
+                const auto nl = tail.find_last_of('\n');
+                if (nl != std::string::npos) whole = from + static_cast<off_t>(nl) + 1;
+            }
+        }
+        if (rfd >= 0) ::close(rfd);
+        if (whole != size && ::ftruncate(fd, whole) == 0) size = whole;
+    }
+    if (!writeAll(fd, contents) || ::fdatasync(fd) != 0) {
+        error = errno;
+        // Nothing of a failed append stays (a full disk takes part of a line): the file ends
+        // with its last whole line, and the next append goes on from there.
+        if (size >= 0) ::ftruncate(fd, size);
+    }
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error != 0) return FileResult<>::Failed(std::strerror(error));
     return {};

@@ -23,11 +23,17 @@ FileResult<> ReplaceFileAtomically(const std::string& path, const std::string& c
 
 // Adds contents at the end of the file at path, creating it private to the user (0600) when
 // missing, in one write that reaches the disk before this returns. For a record that grows by
-// whole lines (the visit journal): a crash leaves every earlier line as it was and at most the
-// last one cut short, which its reader recognises and leaves out. CreateNew refuses a file that
-// exists already, so that two records never share one.
-enum class AppendMode { CreateOrAppend, CreateNew };
+// whole lines (the visit journal): a failed append is cut back, so the file ends with its last
+// whole line, and a line a crash left cut short is cut off before the next append. CreateNew
+// refuses a file that exists already, so that two records never share one; AppendExisting
+// refuses a missing one. A symbolic link or anything but a regular file is refused.
+enum class AppendMode { CreateOrAppend, CreateNew, AppendExisting };
 FileResult<> AppendToFile(const std::string& path, const std::string& contents,
                           AppendMode mode = AppendMode::CreateOrAppend);
+
+// Opens path to append to it (O_APPEND), never through a symbolic link and only when it is a
+// regular file; create: made private to the user when missing; mustBeNew: refused when it
+// exists. The descriptor is the caller's to close.
+FileResult<int> OpenForAppend(const std::string& path, bool create, bool mustBeNew = false);
 
 }  // namespace calvex

@@ -1,5 +1,7 @@
 #include "clone/WireTrace.h"
 
+#include "base/AtomicFile.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <tuple>
 
+#include "base/AtomicFile.h"
 #include "base/Common.h"
 #include "base/ProgramPlaces.h"
 #include "clone/CloneCodes.h"
@@ -30,8 +33,9 @@ FileResult<> FileTraceStore::append(const std::string& name, const std::string& 
     if (auto made = MakeFolder(folder_); !made) return made;
     // Appended, not replaced: a trace grows by every flush, up to kMaxFileBytes.
     const std::string path = folder_ + "/" + name;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return FileResult<>::Failed(std::strerror(errno));
+    const auto opened = OpenForAppend(path, true);
+    if (!opened) return FileResult<>::Failed(opened.reason());
+    const int fd = *opened;
     std::size_t done = 0;
     int error = 0;
     while (done < text.size()) {

@@ -428,17 +428,28 @@ std::string VisitJournal::Begin(const std::string& identificationAnswer) {
         return {};
     }
     failing_ = false;
+    // Only the visit under way is held.
+    held_.clear();
+    held_[name] = text;
     if (const auto names = store_->list()) Prune(*names, now);
     return name;
 }
 
 bool VisitJournal::Add(const std::string& name, const VisitEvent& event) {
     if (name.empty()) return false;
-    const auto written = store_->append(name, VisitJournalLine(event), AppendMode::CreateOrAppend);
+    const std::string line = VisitJournalLine(event);
+    auto written = store_->append(name, line, AppendMode::AppendExisting);
+    const auto held = held_.find(name);
+    if (!written && written.reason() == std::strerror(ENOENT) && held != held_.end()) {
+        // The journal was deleted or moved while the visit goes on: it is written again whole,
+        // heading included, from what this run wrote of it.
+        written = store_->append(name, held->second + line, AppendMode::CreateNew);
+    }
     if (!written) {
         Failed(name, written.reason());
         return false;
     }
+    if (held != held_.end()) held->second += line;
     failing_ = false;
     return true;
 }

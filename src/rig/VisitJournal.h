@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -184,6 +185,8 @@ class VisitJournal {
     IUtcClock* clock_ = nullptr;
     INoticeSink* notices_ = nullptr;
     bool failing_ = false;
+    // What this run wrote of each journal it began, to write one again whole should it vanish.
+    std::map<std::string, std::string> held_;
 };
 
 }  // namespace calvex

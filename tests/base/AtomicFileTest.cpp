@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -74,6 +75,55 @@ TEST(AtomicFile, ACutSaveLeavesTheEarlierFileWhole) {
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path()))
         ++files;
     EXPECT_EQ(files, 1);
+}
+
+// A record of lines (the visit journal): an append cut off (the disk full) leaves nothing of
+// itself, a line a crash left cut short is cut off before the next append, and every later
+// append lands after the last whole line.
+TEST(AppendToFile, KeepsTheRecordToWholeLines) {
+    TempDir dir;
+    const std::string path = dir.file("visit.txt");
+    ASSERT_TRUE(AppendToFile(path, "head\n", AppendMode::CreateNew));
+    {
+        const FileSizeLimit limit(10);
+        const auto cut = AppendToFile(path, "a line too long to fit\n");
+        EXPECT_FALSE(cut);
+        EXPECT_EQ(cut.reason(), "File too large");
+    }
+    EXPECT_EQ(TempDir::read(path), "head\n");
+    ASSERT_TRUE(AppendToFile(path, "one\n"));
+    // What a crash in the middle of a write leaves.
+    TempDir::write(path, TempDir::read(path) + "tw");
+    ASSERT_TRUE(AppendToFile(path, "three\n"));
+    EXPECT_EQ(TempDir::read(path), "head\none\nthree\n");
+    // A record that is only a cut line starts again empty.
+    TempDir::write(dir.file("cut.txt"), "no end");
+    ASSERT_TRUE(AppendToFile(dir.file("cut.txt"), "first\n"));
+    EXPECT_EQ(TempDir::read(dir.file("cut.txt")), "first\n");
+}
+
+// Whatever was put where a record is kept, only the record's own regular file is written: a
+// symbolic link is not followed (to a file or to a missing one), a pipe does not hang it, and
+// AppendExisting never creates the file.
+TEST(AppendToFile, WritesOnlyARegularFileOfItsOwn) {
+    TempDir dir;
+    TempDir::write(dir.file("elsewhere.txt"), "theirs\n");
+    ASSERT_EQ(::symlink(dir.file("elsewhere.txt").c_str(), dir.file("link.txt").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.file("missing.txt").c_str(), dir.file("dangling.txt").c_str()), 0);
+    ASSERT_EQ(::mkfifo(dir.file("pipe.txt").c_str(), 0600), 0);
+    for (const char* name : {"link.txt", "dangling.txt", "pipe.txt"}) {
+        for (const AppendMode mode : {AppendMode::CreateOrAppend, AppendMode::AppendExisting}) {
+            EXPECT_FALSE(AppendToFile(dir.file(name), "mine\n", mode)) << name;
+        }
+    }
+    EXPECT_EQ(TempDir::read(dir.file("elsewhere.txt")), "theirs\n");
+    EXPECT_FALSE(fs::exists(dir.file("missing.txt")));
+    const auto absent = AppendToFile(dir.file("gone.txt"), "x\n", AppendMode::AppendExisting);
+    EXPECT_FALSE(absent);
+    EXPECT_FALSE(fs::exists(dir.file("gone.txt")));
+    const auto opened = OpenForAppend(dir.file("link.txt"), true);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.reason(), "it is a symbolic link");
 }
 
 }  // namespace

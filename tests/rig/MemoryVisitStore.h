@@ -30,6 +30,8 @@ class MemoryVisitStore final : public IVisitStore {
         if (!failWrites.empty()) return FileResult<>::Failed(failWrites);
         if (mode == AppendMode::CreateNew && files.count(name) != 0)
             return FileResult<>::Failed(std::strerror(EEXIST));
+        if (mode == AppendMode::AppendExisting && files.count(name) == 0)
+            return FileResult<>::Failed(std::strerror(ENOENT));
         files[name] += contents;
         return {};
     }

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/FileSizeLimit.h"
 #include "base/TempDir.h"
 #include "memory/FileBackupStore.h"
 #include "memory/IdentityAnswer.h"
@@ -244,6 +245,32 @@ TEST(VisitJournal, AFailedWriteIsToldOnceUntilOneSucceeds) {
     store.failWrites = "Input/output error";
     EXPECT_FALSE(journal.Add(name, BackupMade(clock.now, "d.vbk")));
     EXPECT_TRUE(notices.Take());
+}
+
+// On the disk: a journal deleted while the visit goes on is written again whole, and an append
+// the full disk cut off leaves nothing behind it; every event that was said to be written reads
+// back.
+TEST(VisitJournal, DeletedOrCutByAFullDiskItStillReadsBackEveryEventWritten) {
+    TempDir dir;
+    FileVisitStore store(dir.file("visits"));
+    FakeUtcClock clock;
+    VisitJournal journal;
+    journal.UseStore(store);
+    journal.UseClock(clock);
+    const std::string name = journal.Begin(IdentityAnswer("AAAA1111"));
+    ASSERT_TRUE(journal.Add(name, BackupMade(clock.now, "a.vbk")));
+    std::filesystem::remove(dir.file("visits/" + name));
+    ASSERT_TRUE(journal.Add(name, BackupMade(clock.now, "b.vbk")));
+    {
+        const testing::FileSizeLimit limit(
+            static_cast<rlim_t>(std::filesystem::file_size(dir.file("visits/" + name)) + 5));
+        EXPECT_FALSE(journal.Add(name, BackupMade(clock.now, "c.vbk")));
+    }
+    ASSERT_TRUE(journal.Add(name, BackupMade(clock.now, "d.vbk")));
+    const VisitJournalLoad load = journal.Load(name);
+    ASSERT_TRUE(load.record) << load.reason;
+    EXPECT_EQ(load.record->events, 4u);
+    EXPECT_EQ(load.record->backups, (std::vector<std::string>{"a.vbk", "b.vbk", "d.vbk"}));
 }
 
 TEST(VisitJournal, OldVisitsGoButARadiosFirstAndNewestStay) {
