@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -58,17 +60,24 @@ std::string PortLock::FileOf(const std::string& folder, const std::string& devic
 std::unique_ptr<PortLock> PortLock::Take(const std::string& folder, const std::string& device,
                                          const std::string& holder, std::string& reason) {
     reason.clear();
+    if (folder.empty()) {
+        reason = "cannot lock the device: there is no private folder for its lock";
+        return nullptr;
+    }
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     const std::string path = FileOf(folder, device);
-    const int fd = folder.empty() || ec
-                       ? -1
-                       : ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return std::unique_ptr<PortLock>(new PortLock(-1));
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        reason = "cannot lock the device: " + path + ": " +
+                 (errno == ELOOP ? std::string("it is a symbolic link") : std::strerror(errno));
+        return nullptr;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        reason = errno == EWOULDBLOCK ? ReadHolder(fd) : std::string();
+        reason = errno == EWOULDBLOCK
+                     ? ReadHolder(fd)
+                     : "cannot lock the device: " + path + ": " + std::strerror(errno);
         ::close(fd);
-        if (reason.empty()) return std::unique_ptr<PortLock>(new PortLock(-1));
         return nullptr;
     }
     const std::string text = holder + " " + std::to_string(::getpid()) + "\n";
@@ -76,6 +85,48 @@ std::unique_ptr<PortLock> PortLock::Take(const std::string& folder, const std::s
         // Who holds it stays unsaid; the lock holds all the same.
     }
     return std::unique_ptr<PortLock>(new PortLock(fd));
+}
+
+namespace {
+
+// A folder of this user's own that nobody else may enter, made so when missing; why not, else.
+bool PrivateFolder(const std::string& path, std::string& why) {
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        why = path + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        why = path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+        why = path +
+              ": not a private folder of this user (it must be a folder of the user's "
+              "own, mode 0700)";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string PortLock::Folder(const char* xdgRuntimeDir, std::string& why) {
+    why.clear();
+    std::string runtime;
+    if (xdgRuntimeDir != nullptr && xdgRuntimeDir[0] == '/') {
+        runtime = xdgRuntimeDir;
+    } else {
+        runtime = "/tmp/calvexadj-" + std::to_string(::geteuid());
+    }
+    while (runtime.size() > 1 && runtime.back() == '/')
+        runtime.pop_back();
+    std::string program = runtime + "/calvexadj";
+    if (!PrivateFolder(runtime, why) || !PrivateFolder(program, why) ||
+        !PrivateFolder(program + "/ports", why)) {
+        return {};
+    }
+    return program + "/ports";
 }
 
 }  // namespace calvex

@@ -18,10 +18,16 @@ class PortLock {
 
     // Takes the lock of device in folder for holder (the program's name). Refused when another
     // holds it: reason then names the holder and its process ("in use by calvexadj-cli (process
-    // 4711)"). A folder that cannot be used (no runtime folder) gives a lock that holds nothing,
-    // rather than no port at all.
+    // 4711)"). It fails closed: no folder, a lock file that cannot be opened (a symbolic link,
+    // no access) or locked is no port, and reason says why.
     static std::unique_ptr<PortLock> Take(const std::string& folder, const std::string& device,
                                           const std::string& holder, std::string& reason);
+    // The one folder of the locks of every copy of the program, the window's and the command
+    // line's: <runtime>/calvexadj/ports, where runtime is the user's runtime folder
+    // (xdgRuntimeDir) or else /tmp/calvexadj-<uid>, made private (0700) and used only when it is
+    // a real folder of this user's own that nobody else may enter. Never a folder shared between
+    // users. Empty, with why, when there is none.
+    static std::string Folder(const char* xdgRuntimeDir, std::string& why);
     // The lock file of device in folder.
     static std::string FileOf(const std::string& folder, const std::string& device);
 

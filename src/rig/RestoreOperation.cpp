@@ -16,6 +16,12 @@ void RestoreOperation::Begin() {
     if (state_ == State::Asked) state_ = State::ReadBefore;
 }
 
+void RestoreOperation::BeginWithPresentKept(std::string backupBefore) {
+    if (state_ != State::Asked) return;
+    backupBefore_ = std::move(backupBefore);
+    state_ = State::Write;
+}
+
 RestoreOperation::Step RestoreOperation::Run(Host& host, bool first) {
     switch (state_) {
         case State::Asked:

@@ -66,6 +66,9 @@ class RestoreOperation {
     bool writeStarted() const { return writeStarted_; }
     // The read (Asked only) may begin: the cycle has ended.
     void Begin();
+    // Asked only: the radio's present memory has been read and kept already, in the backup
+    // named (the command line's read before it asks); the write comes first.
+    void BeginWithPresentKept(std::string backupBefore);
     // One step of the current state; first on the state's first step.
     Step Run(Host& host, bool first);
     // Once the verifying read agreed: the backup that holds it ("" when none was kept). The

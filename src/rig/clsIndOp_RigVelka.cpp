@@ -97,6 +97,7 @@ void clsIndOp_RigVelka::RigOpFunc_ResetAll() {
     // its write has begun the radio may hold part of the backup, and the technician must know.
     if (restore) restore->Abandon(*this);
     restore.reset();
+    restoreAlone = false;
     // A procedure cut off by a fault (or values of a stopped one not yet put back): what the
     // radio may hold instead of its own values.
     const std::vector<int32_t> trial = UnconfirmedTrialAddresses();

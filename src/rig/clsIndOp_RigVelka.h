@@ -143,6 +143,13 @@ class clsIndOp_RigVelka final : public IConsoleEvents,
     // shows it as after Connect. False, and nothing changes, when not allowed now.
     bool RigOpFunc_StartRestore(const std::string& image, const std::string& model,
                                 const std::string& sub);
+    // For the command line: the restore of image after a read alone that kept the radio's
+    // present memory (RigOpFunc_ReadAlone with its backup): the write, to the very radio that
+    // read answered (its identification checked again by the write), then the verifying read;
+    // nothing else is sent, adjustment mode included, and the task is idle after. False, and
+    // nothing changes, unless idle after such a read of a radio of that model and sub code.
+    bool RigOpFunc_RestoreAfterReadAlone(const std::string& image, const std::string& model,
+                                         const std::string& sub);
     // From the start of a restore until it has reported its end.
     bool RigVelkaProp_Restoring() const { return restore && restore->active(); }
     // A restore under way has begun to write the radio.
@@ -389,6 +396,8 @@ class clsIndOp_RigVelka final : public IConsoleEvents,
     // A read alone asked for: with its backup or without; none: Connect for the console.
     KeepBackupOf readAloneKeepsBackup;
     std::optional<ReadAlone> readAlone;
+    // The restore under way follows a read alone: the task is idle after it.
+    bool restoreAlone = false;
 
     IRigBackups* myBackups = nullptr;
     INoticeSink* myNotices = nullptr;

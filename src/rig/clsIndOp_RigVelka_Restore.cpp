@@ -1,4 +1,7 @@
 // Backups of completed reads and the verified restore of a backup.
+#include <utility>
+
+#include "memory/VelkaMemory.h"
 #include "rig/clsIndOp_RigVelka.h"
 
 namespace calvex {
@@ -23,6 +26,25 @@ bool clsIndOp_RigVelka::RigOpFunc_StartRestore(const std::string& image, const s
     return true;
 }
 
+bool clsIndOp_RigVelka::RigOpFunc_RestoreAfterReadAlone(const std::string& image,
+                                                        const std::string& model,
+                                                        const std::string& sub) {
+    if (!RigVelkaProp_Idle() || !readAlone || !readAlone->backup || restore ||
+        RigVelkaProp_PuttingBack() ||
+        image.size() != static_cast<std::size_t>(VelkaMemory::kImageSize) ||
+        model != myRadio.radioNameM() || sub != myRadio.radionameS()) {
+        return false;
+    }
+    // Only the radio that read answered may be written.
+    myCln3Seq.bindIdentity(readAlone->identityAnswer);
+    restore.emplace(image, model, sub, myNotices);
+    restore->BeginWithPresentKept(*readAlone->backup);
+    restoreAlone = true;
+    opState = kStateRestore;
+    opFirst = true;
+    return true;
+}
+
 void clsIndOp_RigVelka::StartCloneWrite(const std::string& image) {
     myRadio.eepImage.WriteBlock(0, image);
     Started(myCln3Seq.easyCloneWrite());
@@ -41,6 +63,11 @@ bool clsIndOp_RigVelka::RunRestoreState(int16_t& next) {
             // from here on names that backup as holding it, not Connect's.
             if (const auto& verified = restore->verifiedBackup()) connectBackup = *verified;
             restore.reset();
+            if (std::exchange(restoreAlone, false)) {
+                // The command line's restore: nothing follows the verifying read.
+                next = kStateIdle;
+                return true;
+            }
             PrepareAfterRead();
             next = kStateCycleStart;
             return true;

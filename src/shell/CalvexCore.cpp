@@ -581,6 +581,33 @@ bool CalvexCore::StartRestore(const std::string& name, const BackupLoad& load) {
     return rig.RigOpFunc_StartRestore(load.record->image, id.model, id.sub);
 }
 
+bool CalvexCore::StartRestoreAfterRead(const std::string& name, const BackupLoad& load) {
+    const std::string cannot = std::string("Cannot restore this backup.") + kCrLf + kCrLf;
+    std::optional<std::string> why;
+    if (!load.usable()) {
+        why = cannot + name + ": " + load.reason;
+    } else if (auto other =
+                   WhyNotForRadio(load.record->identity, radio.radioNameM(), radio.radionameS())) {
+        why = cannot + *other;
+    } else {
+        const auto& read = rig.RigVelkaProp_ReadAloneResult();
+        if (!read || !read->backup) {
+            why = std::string("The restore was not started.") + kCrLf + kCrLf +
+                  "The transceiver's present memory could not be saved first. Nothing was "
+                  "written.";
+        }
+    }
+    if (why) {
+        ShowCritical(*why, {});
+        return false;
+    }
+    const BackupIdentity& id = load.record->identity;
+    restoreFile_ = name;
+    if (rig.RigOpFunc_RestoreAfterReadAlone(load.record->image, id.model, id.sub)) return true;
+    ShowCritical(CannotRestoreNow(), {});
+    return false;
+}
+
 void CalvexCore::ShowCritical(const std::string& text, const std::string& detail) {
     const BoxOpen open(boxesOpen_);
     MsgBoxCritical(box_, text, detail);

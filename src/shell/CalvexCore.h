@@ -281,6 +281,12 @@ class CalvexCore final : public IComHost,
     // The same with the backup as already loaded from name: what was shown and confirmed is
     // what is written, even if the file changes in between.
     bool StartRestore(const std::string& name, const BackupLoad& load);
+    // The command line's restore, after its read alone kept the radio's memory: the backup
+    // written and read back, nothing else sent (see
+    // clsIndOp_RigVelka::RigOpFunc_RestoreAfterReadAlone). Refused with a message, and false,
+    // when the file is not usable, its model or sub code is not the radio's, or no read alone
+    // kept the radio's present memory.
+    bool StartRestoreAfterRead(const std::string& name, const BackupLoad& load);
     bool RestoreRunning() const { return rig.RigVelkaProp_Restoring(); }
     // The end of every restore is a notice (see RestoreNotice): Restored (the window tells
     // the technician, with its text), RestoreNotStarted and RestoreMismatch (their message is

@@ -60,10 +60,14 @@ std::string Described(const BackupRecord& r) {
 }  // namespace
 
 std::string ToolUsageLine() {
-    return std::string("Usage: ") + kToolCommand +
-           " ports | identify --port DEV [--json] | backup --port DEV [--dir DIR] [--json] | "
-           "backup --port DEV --watch [--dir DIR] | compare A.vbk B.vbk [--csv] | "
-           "restore --port DEV FILE.vbk [--yes] [--to-another-unit] | --help | --version";
+    // One form a line, so that it reads on an 80-column terminal.
+    const std::string tool = kToolCommand;
+    const std::string more = "\n       " + tool + " ";
+    return "Usage: " + tool + " ports" + more + "identify --port DEV [--json]" + more +
+           "backup --port DEV [--dir DIR] [--json]" + more +
+           "backup --port DEV --watch [--dir DIR]" + more + "compare A.vbk B.vbk [--csv | -q]" +
+           more + "restore --port DEV FILE.vbk [--yes] [--to-another-unit]" + more +
+           "--help | --version";
 }
 
 std::string ToolHelpText() {
@@ -95,6 +99,7 @@ std::string ToolHelpText() {
            "  --dir DIR              the folder of the backups instead of the program's\n"
            "  --json                 identify, backup: one JSON object on the standard output\n"
            "  --csv                  compare: the differences as CSV\n"
+           "  -q, --quiet            compare: nothing printed, only the exit status\n"
            "  --yes                  restore: write without asking\n"
            "  --to-another-unit      restore: a backup of another unit of the same model and\n"
            "                         sub code is written all the same\n"
@@ -128,6 +133,8 @@ ToolRequest ParseToolArguments(const std::vector<std::string>& args) {
         }
         if (a == "--json") {
             r.json = true;
+        } else if (a == "-q" || a == "--quiet") {
+            r.quiet = true;
         } else if (a == "--csv") {
             r.csv = true;
         } else if (a == "--watch") {
@@ -138,6 +145,14 @@ ToolRequest ParseToolArguments(const std::vector<std::string>& args) {
             r.toAnotherUnit = true;
         } else if (a == "--port") {
             if (!value(r.port)) return Refused("--port needs a device or a COM number");
+            // Nothing else: a bare name would be looked for in the working folder, and a
+            // number past the ports the program maps used to fall back to another port.
+            if (!ComNumberOf(r.port) && r.port.find('/') == std::string::npos) {
+                return Refused(
+                    "--port takes a device path (/dev/ttyUSB0) or a COM number (1), "
+                    "not '" +
+                    r.port + "'");
+            }
         } else if (a == "--dir") {
             if (!value(r.dir)) return Refused("--dir needs a folder");
         } else if (a.size() > 1 && a[0] == '-') {
@@ -180,6 +195,8 @@ ToolRequest ParseToolArguments(const std::vector<std::string>& args) {
     if ((r.yes || r.toAnotherUnit) && r.command != ToolRequest::Command::Restore)
         return Refused("--yes and --to-another-unit are for restore");
     if (r.csv && r.command != ToolRequest::Command::Compare) return Refused("--csv is for compare");
+    if (r.quiet && r.command != ToolRequest::Command::Compare) return Refused("-q is for compare");
+    if (r.quiet && r.csv) return Refused("-q prints nothing, --csv prints CSV: give one");
     if (r.watch && r.command != ToolRequest::Command::Backup)
         return Refused("--watch is for backup");
     if (r.watch && r.json) return Refused("--watch prints lines, not JSON");
@@ -230,16 +247,27 @@ std::string JsonString(const std::string& text) {
     return out + "\"";
 }
 
-std::string IdentityText(const std::string& identityAnswer, bool json) {
+std::string IdentityText(const std::string& identityAnswer, const std::string& device, bool json) {
     const BackupIdentity id = BackupIdentity::FromAnswer(identityAnswer);
     const std::string hex = ByteStrToHexStr(identityAnswer);
     if (json) {
         return "{\"model\": " + JsonString(id.model) + ", \"sub\": " + JsonString(id.sub) +
                ", \"serial\": " + JsonString(id.serial) +
-               ", \"identification\": " + JsonString(hex) + "}\n";
+               ", \"identification\": " + JsonString(hex) + ", \"device\": " + JsonString(device) +
+               "}\n";
     }
     return "model: " + id.model + "\nsub: " + id.sub + "\nserial: " + id.serial +
-           "\nidentification: " + hex + "\n";
+           "\nidentification: " + hex + "\ndevice: " + device + "\n";
+}
+
+std::string ToolDevice(const CalvexCore& core, const std::string& port) {
+    const auto com = ComNumberOf(port);
+    return com ? core.profMain.ComPortDevice(*com) : port;
+}
+
+std::string ToolPortName(const std::string& port, const std::string& device) {
+    const auto com = ComNumberOf(port);
+    return com ? "COM " + std::to_string(*com) + " (" + device + ")" : device;
 }
 
 int CompareBackupFiles(const CalvexCore& core, const std::string& a, const std::string& b, bool csv,
@@ -297,7 +325,15 @@ int16_t ToolMessageBox::critical(const std::string& text, const std::string& /*t
         return kButtonOk;
     }
     if (beforeTell_) beforeTell_();
-    err_ << kToolCommand << ": " << MessageLine(text);
+    std::string line = MessageLine(text);
+    // The core knows the port by the number it opens; the tool's user gave a path or another
+    // number.
+    static const std::string kCannotAccess = "Cannot access COM ";
+    if (!portName_.empty() && line.rfind(kCannotAccess, 0) == 0) {
+        const auto end = line.find('.', kCannotAccess.size());
+        if (end != std::string::npos) line = "Cannot access " + portName_ + line.substr(end);
+    }
+    err_ << kToolCommand << ": " << line;
     if (!detail.empty()) err_ << " (" << MessageLine(detail) << ")";
     err_ << "\n" << std::flush;
     ++told_;
@@ -325,8 +361,8 @@ IListBox& HeadlessRigWindow::lbo01(int16_t i) {
     return monitors_[static_cast<std::size_t>(i)];
 }
 
-ReadAloneCommand::ReadAloneCommand(CalvexCore& core, bool keepBackup, bool json)
-    : core_(core), keepBackup_(keepBackup), json_(json) {
+ReadAloneCommand::ReadAloneCommand(CalvexCore& core, bool keepBackup, bool json, std::string device)
+    : core_(core), keepBackup_(keepBackup), json_(json), device_(std::move(device)) {
     core_.ReadAlone([keep = keepBackup_](const std::string&) { return keep; });
 }
 
@@ -347,7 +383,7 @@ std::optional<int> ReadAloneCommand::Poll(std::ostream& out, std::ostream& err) 
     }
     state_ = State::Done;
     if (!keepBackup_) {
-        out << IdentityText(result->identityAnswer, json_);
+        out << IdentityText(result->identityAnswer, device_, json_);
         return kToolOk;
     }
     const std::string file = core_.backups.store().folder() + "/" + *result->backup;
@@ -356,8 +392,9 @@ std::optional<int> ReadAloneCommand::Poll(std::ostream& out, std::ostream& err) 
         out << "{\"file\": " << JsonString(file) << ", \"model\": " << JsonString(id.model)
             << ", \"sub\": " << JsonString(id.sub) << ", \"serial\": " << JsonString(id.serial)
             << ", \"identification\": " << JsonString(ByteStrToHexStr(result->identityAnswer))
-            << "}\n";
+            << ", \"device\": " << JsonString(device_) << "}\n";
     } else {
+        // The file alone, as scripts take it (--json names the device too).
         out << file << "\n";
     }
     return kToolOk;
@@ -441,7 +478,9 @@ RestoreCommand::RestoreCommand(CalvexCore& core, const std::string& file, bool y
         unusable_ = file + " " + load_.reason;
         return;
     }
-    core_.Click(0);
+    // The radio is identified and read, and its present memory kept, with nothing sent to it:
+    // the question comes before anything reaches it.
+    core_.ReadAlone([](const std::string&) { return true; });
 }
 
 std::optional<int> RestoreCommand::Poll(std::ostream& out, std::ostream& err) {
@@ -453,20 +492,31 @@ std::optional<int> RestoreCommand::Poll(std::ostream& out, std::ostream& err) {
         return kToolError;
     }
     switch (state_) {
-        case State::Connecting: {
-            if (core_.rig.RigVelkaProp_Idle()) {
+        case State::Reading: {
+            const auto& read = core_.rig.RigVelkaProp_ReadAloneResult();
+            if (!read) {
+                if (!core_.rig.RigVelkaProp_Idle()) return std::nullopt;
                 // The read failed; its fault has been told.
                 state_ = State::Ended;
                 return kToolError;
             }
-            if (!core_.rig.RigVelkaProp_RestoreAllowed()) return std::nullopt;
-            if (const auto why = core_.WhyNotRestorable(file_, load_)) {
-                err << kToolCommand << ": " << MessageLine(*why) << "\n";
+            if (const auto why = WhyNotForRadio(load_.record->identity, core_.radio.radioNameM(),
+                                                core_.radio.radionameS())) {
+                err << kToolCommand << ": Cannot restore this backup. " << MessageLine(*why)
+                    << "\n";
+                state_ = State::Ended;
+                return kToolError;
+            }
+            if (!read->backup) {
+                // Its problem has been told.
+                err << kToolCommand
+                    << ": the transceiver's present memory could not be saved first; nothing "
+                       "was written\n";
                 state_ = State::Ended;
                 return kToolError;
             }
             const BackupIdentity& from = load_.record->identity;
-            const BackupIdentity on = core_.ConnectedIdentity();
+            const BackupIdentity on = BackupIdentity::FromAnswer(read->identityAnswer);
             const bool otherUnit = from.answer != on.answer;
             if (otherUnit && !toAnotherUnit_) {
                 err << kToolCommand << ": the backup is of another unit, serial " << from.serial
@@ -505,7 +555,7 @@ std::optional<int> RestoreCommand::Poll(std::ostream& out, std::ostream& err) {
                 state_ = State::Ended;
                 return kToolDiffer;
             }
-            if (!core_.StartRestore(file_, load_)) {
+            if (!core_.StartRestoreAfterRead(file_, load_)) {
                 // Refused, and told why.
                 state_ = State::Ended;
                 return kToolError;

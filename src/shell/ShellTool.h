@@ -33,12 +33,14 @@ struct ToolRequest {
     Command command = Command::Help;
     // Refuse: the lines for the standard error.
     std::string text;
-    // --port: a device path, or a COM number as the settings map it.
+    // --port: a device path (it has a '/'), or a COM number as the settings map it.
     std::string port;
     // --dir: the backups' folder instead of the program's.
     std::string dir;
     bool json = false;
     bool csv = false;
+    // compare: the exit status only.
+    bool quiet = false;
     // backup: every radio put on the cable, until Ctrl+C.
     bool watch = false;
     // restore: no question asked; a backup of another unit of the same model and sub code.
@@ -59,10 +61,16 @@ std::optional<int16_t> ComNumberOf(const std::string& port);
 // A text as a JSON string, quotes included.
 std::string JsonString(const std::string& text);
 
-// The radio named by an identification answer: model, sub code, serial and the whole answer
-// (hex), as lines of "name: value" or, with json, one object {"model", "sub", "serial",
-// "identification"}.
-std::string IdentityText(const std::string& identityAnswer, bool json);
+// The radio named by an identification answer: model, sub code, serial, the whole answer (hex)
+// and the device it was read on, as lines of "name: value" or, with json, one object {"model",
+// "sub", "serial", "identification", "device"}.
+std::string IdentityText(const std::string& identityAnswer, const std::string& device, bool json);
+
+// The device a --port names: a path as given; COM n as the settings map it (the environment's
+// CALVEXADJ_COMn, their [PORTS] section, else the platform's default for n).
+std::string ToolDevice(const CalvexCore& core, const std::string& port);
+// How the tool's lines name that port: the path, or "COM 12 (/dev/ttyUSB11)".
+std::string ToolPortName(const std::string& port, const std::string& device);
 
 // compare: the two backups, the older on the left, item by item as the backups dialog lists
 // them, as aligned text or CSV. 0 when they hold the same memory, 1 when they differ, 2 when
@@ -85,11 +93,14 @@ class ToolMessageBox final : public IMessageBox {
     using Quiet = std::function<bool(const std::string& text, const std::string& detail)>;
     void quiet(Quiet which) { quiet_ = std::move(which); }
     int quieted() const { return quieted_; }
+    // The port as the tool's lines name it: the core's "Cannot access COM 1." names it so.
+    void portName(std::string name) { portName_ = std::move(name); }
 
   private:
     std::ostream& err_;
     std::function<void()> beforeTell_;
     Quiet quiet_;
+    std::string portName_;
     int quieted_ = 0;
     int told_ = 0;
 };
@@ -148,7 +159,8 @@ class HeadlessRigWindow final : public IRigWindow {
 class ReadAloneCommand {
   public:
     enum class State { Reading, Done, Failed };
-    ReadAloneCommand(CalvexCore& core, bool keepBackup, bool json);
+    // device: the one read, as the output names it.
+    ReadAloneCommand(CalvexCore& core, bool keepBackup, bool json, std::string device);
     // After a tick: the exit status once ended; what it says goes to out, why it failed to
     // err (the core's messages have gone there already).
     std::optional<int> Poll(std::ostream& out, std::ostream& err);
@@ -158,6 +170,7 @@ class ReadAloneCommand {
     CalvexCore& core_;
     bool keepBackup_;
     bool json_;
+    std::string device_;
     State state_ = State::Reading;
 };
 
@@ -197,15 +210,17 @@ class WatchCommand {
     std::string lastTold_;
 };
 
-// restore: the window's rules, every one. The backup is loaded first; Connect reads the radio
-// (and keeps its backup, as every read does); a backup of another model or sub code is refused,
-// one of another unit unless toAnotherUnit; the technician is asked unless yes (refused when
-// nobody can be asked); then the restore keeps the present memory, writes, and reads it back.
+// restore: the window's rules, every one, and nothing sent that the restore does not need. The
+// backup is loaded first; the radio is identified and read, its present memory kept as a backup,
+// with nothing sent to it (no adjustment, adjustment mode untouched); a backup of another model
+// or sub code is refused, one of another unit unless toAnotherUnit; the technician is asked
+// unless yes (refused when nobody can be asked); then the backup is written, to that very radio,
+// and read back.
 // Polled after every tick until it has an exit status: 0 restored and verified, 1 refused or
 // not confirmed, 2 an error or a restore that did not complete.
 class RestoreCommand {
   public:
-    enum class State { Connecting, Asking, Restoring, Ended };
+    enum class State { Reading, Asking, Restoring, Ended };
     RestoreCommand(CalvexCore& core, const std::string& file, bool yes, bool toAnotherUnit,
                    bool canAsk);
     std::optional<int> Poll(std::ostream& out, std::ostream& err);
@@ -225,7 +240,7 @@ class RestoreCommand {
     bool yes_;
     bool toAnotherUnit_;
     bool canAsk_;
-    State state_ = State::Connecting;
+    State state_ = State::Reading;
     std::string question_;
     std::optional<bool> answer_;
     std::optional<RestoreResult> result_;

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -44,7 +45,8 @@ struct Ran {
 // its standard input; its output goes to files named by tag.
 pid_t StartTool(const TempDir& dir, const std::vector<std::string>& args,
                 const std::string& tag = "tool",
-                const std::vector<std::pair<std::string, std::string>>& env = {}) {
+                const std::vector<std::pair<std::string, std::string>>& env = {},
+                const std::string& exe = CALVEXADJ_CLI_EXE) {
     const std::string out = dir.file(tag + ".out");
     const std::string err = dir.file(tag + ".err");
     const std::string run = dir.file("run");
@@ -72,7 +74,7 @@ pid_t StartTool(const TempDir& dir, const std::vector<std::string>& args,
         for (auto& a : all)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        ::execv(CALVEXADJ_CLI_EXE, argv.data());
+        ::execv(exe.c_str(), argv.data());
         ::_exit(127);
     }
     return pid;
@@ -147,6 +149,20 @@ bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// The E8 frames the radio heard other than the clone read's rate switch (command 01): the
+// adjustments and the adjustment mode a restore must never send.
+std::vector<std::string> AdjustmentsHeard(const std::vector<std::string>& heard) {
+    std::vector<std::string> adjustments;
+    for (const std::string& line : heard) {
+        std::istringstream words(line.substr(line.find("PC->radio") + 9));
+        std::vector<std::string> bytes;
+        for (std::string b; words >> b;)
+            bytes.push_back(b);
+        if (bytes.size() > 9 && bytes[4] == "E8" && bytes[9] != "01") adjustments.push_back(line);
+    }
+    return adjustments;
+}
+
 // The radio is read and named; nothing follows the read, and its memory is as it was.
 TEST(ShellTool, IdentifyNamesTheRadioAndWritesNothing) {
     TempDir dir;
@@ -157,6 +173,7 @@ TEST(ShellTool, IdentifyNamesTheRadioAndWritesNothing) {
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_TRUE(Has(text.out, "model: 2601\nsub: 0100\nserial: 20417735\nidentification: "))
         << text.out;
+    EXPECT_TRUE(Has(text.out, "\ndevice: " + sim.link() + "\n")) << text.out;
     // A COM number names the device the program's settings (here its environment) give it.
     const Ran json = Collect(dir, StartTool(dir, {"identify", "--port", "1", "--json"}, "tool",
                                             {{"CALVEXADJ_COM1", sim.link()}}));
@@ -166,6 +183,7 @@ TEST(ShellTool, IdentifyNamesTheRadioAndWritesNothing) {
                              0),
               0u)
         << json.out;
+    EXPECT_TRUE(Has(json.out, ", \"device\": \"" + sim.link() + "\"}")) << json.out;
     // No backup for a look at the radio.
     EXPECT_FALSE(fs::exists(dir.file("data/calvexadj/backups")) &&
                  !fs::is_empty(dir.file("data/calvexadj/backups")));
@@ -228,6 +246,12 @@ TEST(ShellTool, BackupThenCompare) {
     EXPECT_EQ(csv.status, 1) << csv.err;
     EXPECT_EQ(csv.out.rfind("Group,Item,", 0), 0u) << csv.out;
     EXPECT_TRUE(Has(csv.out, "\r\n")) << csv.out;
+    // For a script: the status alone.
+    for (const auto& [a, b, status] : {std::tuple{first, first, 0}, std::tuple{first, second, 1}}) {
+        const Ran quiet = RunTool(dir, {"compare", "-q", a, b});
+        EXPECT_EQ(quiet.status, status) << quiet.err;
+        EXPECT_TRUE(quiet.out.empty()) << quiet.out;
+    }
 }
 
 // What it refuses, each with one line on the standard error and status 2.
@@ -248,20 +272,26 @@ TEST(ShellTool, RefusesWithOneLineAndStatusTwo) {
     TempDir::write(dir.file("altered.vbk"), altered);
     struct Case {
         std::vector<std::string> args;
-        const char* says;
+        std::string says;
     } cases[] = {
         {{}, "no command given"},
         {{"frobnicate"}, "unknown command 'frobnicate'"},
         {{"identify"}, "identify needs --port DEV"},
         {{"compare", "a.vbk"}, "compare needs two backup files"},
         {{"ports", "--csv"}, "--csv is for compare"},
-        {{"identify", "--port", dir.file("no-such-device")}, "Cannot access COM 1."},
+        {{"ports", "-q"}, "-q is for compare"},
+        {{"identify", "--port", "ttyUSB0"}, "--port takes a device path (/dev/ttyUSB0) or a COM"},
+        {{"identify", "--port", "0"}, "--port takes a device path"},
+        // A path is named as such, never as a COM number.
+        {{"identify", "--port", dir.file("no-such-device")},
+         "Cannot access " + dir.file("no-such-device") + "."},
         {{"compare", dir.file("notes.vbk"), dir.file("notes.vbk")}, "notes.vbk"},
         {{"compare", dir.file("missing.vbk"), dir.file("notes.vbk")}, "cannot be read"},
         {{"compare", dir.file("good.vbk"), dir.file("cut.vbk")}, "truncated"},
         {{"compare", dir.file("altered.vbk"), dir.file("good.vbk")},
          "the checksum does not match the image"},
-        {{"restore", "--port", dir.file("no-such-device"), dir.file("cut.vbk")}, "truncated"},
+        {{"restore", "--port", dir.file("no-such-device"), dir.file("cut.vbk"), "--yes"},
+         "truncated"},
     };
     for (const auto& c : cases) {
         const Ran ran = RunTool(dir, c.args);
@@ -283,6 +313,33 @@ TEST(ShellTool, AnotherModelIsRefused) {
     EXPECT_TRUE(ran.out.empty()) << ran.out;
     EXPECT_FALSE(fs::exists(dir.file("data/calvexadj/backups")) &&
                  !fs::is_empty(dir.file("data/calvexadj/backups")));
+}
+
+// A COM number reaches only the device it maps to, and the window's settings are read, never
+// written: COM 12 with nothing there is refused, even with another radio on COM 1.
+TEST(ShellTool, AComNumberReachesItsOwnDeviceAndTheSettingsStayAsTheyWere) {
+    TempDir dir;
+    Velkasim sim(dir, {});
+    // A copy of the tool with the window's settings beside it, as a shop's bench has them.
+    fs::create_directories(dir.file("bin"));
+    const std::string tool = dir.file("bin/calvexadj-cli");
+    fs::copy_file(CALVEXADJ_CLI_EXE, tool);
+    const std::string settings = "; bench 2\n[OPTION]\nComPort=3\nComAutoRelease=2\n";
+    TempDir::write(dir.file("bin/CALVEXADJ.rs"), settings);
+    const std::vector<std::pair<std::string, std::string>> com1 = {{"CALVEXADJ_COM1", sim.link()}};
+    const Ran far = Collect(dir, StartTool(dir, {"identify", "--port", "12"}, "tool", com1, tool));
+    EXPECT_EQ(far.status, 2) << far.out;
+    EXPECT_TRUE(Has(far.err, "Cannot access COM 12. (/dev/ttyUSB11: ")) << far.err;
+    EXPECT_TRUE(far.out.empty()) << far.out;
+    const Ran near = Collect(dir, StartTool(dir, {"identify", "--port", "1"}, "tool", com1, tool));
+    EXPECT_EQ(near.status, 0) << near.err;
+    EXPECT_EQ(TempDir::read(dir.file("bin/CALVEXADJ.rs")), settings);
+    sim.stop();
+    // Only the read on COM 1 reached the radio: one identification and one read.
+    std::size_t reads = 0;
+    for (const std::string& line : sim.heard())
+        reads += Has(line, "EE EF E2");
+    EXPECT_EQ(reads, 1u);
 }
 
 // While one copy talks to a radio, a second on the same device is refused, naming the first.
@@ -416,11 +473,13 @@ class ShellToolRestore : public ::testing::Test {
 
 TEST_F(ShellToolRestore, WritesTheBackupOnlyWhenConfirmedAndReadsItBack) {
     {
-        // Nobody to ask and no --yes: refused, nothing written.
+        // Nobody to ask and no --yes: refused before the port is opened.
         Velkasim sim(dir, {"--image", dir.file("changed.img"), "--save", dir.file("after.img")});
         const Ran ran = RunTool(dir, {"restore", "--port", sim.link(), backup});
         EXPECT_EQ(ran.status, 1) << ran.err;
         EXPECT_TRUE(Has(ran.err, "not confirmed: nothing was written")) << ran.err;
+        sim.stop();
+        EXPECT_TRUE(sim.heard().empty()) << sim.heard().front();
     }
     EXPECT_EQ(TempDir::read(dir.file("after.img")), TempDir::read(dir.file("changed.img")));
     // At the wire's pace, as through a real cable: the write takes seconds to leave.
@@ -433,6 +492,9 @@ TEST_F(ShellToolRestore, WritesTheBackupOnlyWhenConfirmedAndReadsItBack) {
               "The backup has been restored: the transceiver's memory matches it byte for byte.\n");
     sim.stop();
     EXPECT_EQ(TempDir::read(dir.file("after.img")), TempDir::read(dir.file("found.img")));
+    // Identified, read, written, read back: no adjustment and no adjustment mode, before the
+    // write or after it.
+    EXPECT_EQ(AdjustmentsHeard(sim.heard()), std::vector<std::string>{});
     // Its memory as found was kept before the write.
     EXPECT_GT(keptReads(), before);
 }
@@ -473,6 +535,8 @@ TEST_F(ShellToolRestore, AnotherUnitOnlyWhenAskedForAndAnotherSubCodeNever) {
                     "the backup is of another unit, serial 20417735; the transceiver "
                     "on the cable is serial ABCD5678. Nothing was written"))
         << refused.err;
+    // And nothing was: it was only identified and read.
+    EXPECT_EQ(AdjustmentsHeard(sim.heard()), std::vector<std::string>{});
     const Ran written =
         RunTool(dir, {"restore", "--port", sim.link(), backup, "--yes", "--to-another-unit"});
     EXPECT_EQ(written.status, 0) << written.err;
@@ -541,7 +605,7 @@ TEST(ShellTool, WatchTellsAFaultThatStaysOnce) {
     std::string line;
     int told = 0;
     while (std::getline(err, line))
-        told += line.rfind("calvexadj-cli: Cannot access COM 1.", 0) == 0 ? 1 : 0;
+        told += line.rfind("calvexadj-cli: Cannot access " + dir.file("not-a-port") + ".", 0) == 0;
     EXPECT_EQ(told, 1) << ran.err;
 }
 

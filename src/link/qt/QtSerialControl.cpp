@@ -137,9 +137,11 @@ void QtSerialControl::PortOpen(bool open) {
     device_ = lookup_ ? lookup_(commPort_) : DefaultDevice(commPort_);
     // Another copy of the program on this device would talk over it to the radio.
     std::unique_ptr<PortLock> lock;
-    if (!lockFolder_.empty()) {
+    if (lockWanted_) {
         std::string why;
         lock = PortLock::Take(lockFolder_, device_, lockHolder_, why);
+        if (!lock && lockFolder_.empty() && !lockFolderProblem_.empty())
+            why = "cannot lock the device: " + lockFolderProblem_;
         if (!lock) throw SerialError(device_, why);
     }
     port_.setPortName(QString::fromStdString(device_));

@@ -56,11 +56,15 @@ class QtSerialControl : public SerialControlBase {
 
     // The line format the device runs now, as its driver reports it; nothing while closed.
     std::optional<LineFormat> LineFormatInForce() const;
-    // Takes the device's lock in folder for holder (the program's name) before each open, and
-    // refuses a device another copy holds (see PortLock); without a folder, no lock.
-    void portLock(std::string folder, std::string holder) {
+    // Takes the device's lock in folder (PortLock::Folder) for holder (the program's name)
+    // before each open, and refuses a device another copy holds (see PortLock). The lock fails
+    // closed: an empty folder refuses every open, saying folderProblem. Never called (tests):
+    // no lock.
+    void portLock(std::string folder, std::string holder, std::string folderProblem = {}) {
+        lockWanted_ = true;
         lockFolder_ = std::move(folder);
         lockHolder_ = std::move(holder);
+        lockFolderProblem_ = std::move(folderProblem);
     }
     // The port as it was set up, for tests.
     const QSerialPort& port() const { return port_; }
@@ -87,8 +91,10 @@ class QtSerialControl : public SerialControlBase {
     LineFormat format_;
     FormatReader formatReader_ = DeviceLineFormat;
     std::string out_;
+    bool lockWanted_ = false;
     std::string lockFolder_;
     std::string lockHolder_;
+    std::string lockFolderProblem_;
     std::unique_ptr<PortLock> lock_;
     bool faulted_ = false;
 };

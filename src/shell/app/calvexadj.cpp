@@ -22,6 +22,7 @@
 #include "base/Common.h"
 #include "base/ProgramPlaces.h"
 #include "link/ITickSource.h"
+#include "link/PortLock.h"
 #include "link/qt/QtSerialControl.h"
 #include "link/qt/TerminationSignals.h"
 #include "shell/CalvexCore.h"
@@ -110,9 +111,10 @@ int main(int argc, char** argv) {
         return core != nullptr ? core->profMain.ComPortDevice(n)
                                : QtSerialControl::DefaultDevice(n);
     });
-    // The command line's copy takes the same lock on a device.
-    port.portLock((runtimeFolder() + "/" + kProgramFolder + "/ports").toStdString(),
-                  std::string(kProgramCommand));
+    // The command line's copy takes the same lock on a device, in the same folder.
+    std::string noLockFolder;
+    const std::string lockFolder = PortLock::Folder(std::getenv("XDG_RUNTIME_DIR"), noLockFolder);
+    port.portLock(lockFolder, std::string(kProgramCommand), noLockFolder);
     CalvexCore program(port, systemTickSource(), box, window);
     core = &program;
     port.eventGuard(

@@ -3,10 +3,9 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 #include <QTimer>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -18,6 +17,7 @@
 #include "base/ProgramPlaces.h"
 #include "base/TextTable.h"
 #include "link/ITickSource.h"
+#include "link/PortLock.h"
 #include "link/qt/QtSerialControl.h"
 #include "link/qt/SerialDevices.h"
 #include "link/qt/TerminationSignals.h"
@@ -81,26 +81,38 @@ int main(int argc, char** argv) {
             break;
     }
 
+    // Nobody to ask and no --yes: refused before the port is opened.
+    if (request.command == ToolRequest::Command::Restore && !request.yes &&
+        ::isatty(STDIN_FILENO) == 0) {
+        std::cerr << kToolCommand
+                  << ": not confirmed: nothing was written (no terminal to ask on; --yes writes "
+                     "without asking)\n";
+        return kToolDiffer;
+    }
+
     QCoreApplication app(argc, argv);
     ToolMessageBox box(std::cerr);
     HeadlessRigWindow window;
-    // COM n of the settings, or the device named on the command line as the port opened.
-    const std::optional<int16_t> com = ComNumberOf(request.port);
-    CalvexCore* core = nullptr;
-    QtSerialControl port([&](int16_t n) {
-        if (!request.port.empty() && !com) return request.port;
-        return core != nullptr ? core->profMain.ComPortDevice(n)
-                               : QtSerialControl::DefaultDevice(n);
-    });
-    // The window takes the same lock on a device: one program on a radio at a time.
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty()) runtime = QDir::tempPath();
-    port.portLock((runtime + "/" + kProgramFolder + "/ports").toStdString(), kToolCommand);
+    // The one device the command works on, whatever number the core opens it as: the path
+    // given, or the one COM n of the settings maps to (ToolDevice), set once the settings are
+    // read.
+    std::string device;
+    QtSerialControl port([&](int16_t) { return device; });
+    // The window takes the same lock on a device, in the same folder: one program on a radio at
+    // a time.
+    std::string noLockFolder;
+    const std::string lockFolder = PortLock::Folder(std::getenv("XDG_RUNTIME_DIR"), noLockFolder);
+    port.portLock(lockFolder, kToolCommand, noLockFolder);
     CalvexCore program(port, systemTickSource(), box, window);
-    core = &program;
     port.eventGuard(
         [&program](const std::function<void()>& event) { program.RunTickEvent(event); });
+    // The window's settings are read, never written: what the tool changes in the core for its
+    // own run (the port, its release) must not become the window's next start.
     program.LoadProfile();
+    device = ToolDevice(program, request.port);
+    // A message names the port as it was given; its detail names the device.
+    const auto comNumber = ComNumberOf(request.port);
+    box.portName(comNumber ? "COM " + std::to_string(*comNumber) : device);
     // The settings' port release would close the line under a read; the tool holds it until
     // it ends.
     program.ComAutoRelease(0);
@@ -114,14 +126,16 @@ int main(int argc, char** argv) {
     switch (request.command) {
         case ToolRequest::Command::Ports:
             return ListPorts(program);
-        case ToolRequest::Command::Compare:
+        case ToolRequest::Command::Compare: {
+            std::ostringstream unsaid;
             return CompareBackupFiles(program, request.files[0], request.files[1], request.csv,
-                                      std::cout, std::cerr);
+                                      request.quiet ? unsaid : std::cout, std::cerr);
+        }
         default:
             break;
     }
 
-    program.ComPortNo(com.value_or(1));
+    program.ComPortNo(1);  // the number the core opens; the device is the one above
     QTimer tick;
     tick.setInterval(50);
     const bool terminal = ::isatty(STDERR_FILENO) != 0;
@@ -130,13 +144,14 @@ int main(int argc, char** argv) {
     const auto runTicks = [&] {
         tick.start();
         app.exec();
-        program.com.AllOver();
+        program.com.comOpen(false);
         program.Finish();
     };
 
     if (request.watch) {
         if (terminal) {
-            std::cerr << "Waiting for radios on " << request.port << "; Ctrl+C ends.\n"
+            std::cerr << "Waiting for radios on " << ToolPortName(request.port, device)
+                      << "; Ctrl+C ends.\n"
                       << std::flush;
         }
         WatchCommand watch(program, box);
@@ -215,7 +230,8 @@ int main(int argc, char** argv) {
         return status;
     }
 
-    ReadAloneCommand read(program, request.command == ToolRequest::Command::Backup, request.json);
+    ReadAloneCommand read(program, request.command == ToolRequest::Command::Backup, request.json,
+                          device);
     QObject::connect(&tick, &QTimer::timeout, &app, [&] {
         program.Tick();
         if (read.state() == ReadAloneCommand::State::Reading &&
