@@ -244,6 +244,7 @@ std::optional<std::string> CalvexCore::verifiedRead(const clsCmcEeprom& image,
     // The identification answer is the one this read began with.
     const auto saved =
         backups.SaveAfterRead(seq.ansInfo(), image.ReadBlock(0, kBackupImageSize), origin);
+    lastReadUnchanged_ = saved.outcome == BackupKeeper::Saved::Unchanged;
     if (origin == BackupOrigin::Connect && seq.ansInfo() != visitKey_) {
         // Another radio than the visit's under way: that visit keeps its sweeps, and this radio's
         // visit (new, or one earlier in this run) goes on with its own.

@@ -294,6 +294,9 @@ class CalvexCore final : public IComHost,
 
     std::optional<std::string> verifiedRead(const clsCmcEeprom& image,
                                             BackupOrigin origin) override;
+    // The last verified read held what the radio's newest backup holds: no new file was
+    // written, and the backup named is that one.
+    bool lastReadUnchanged() const { return lastReadUnchanged_; }
 
   private:
     // Shows a critical message; reports wait while one is open.
@@ -322,6 +325,7 @@ class CalvexCore final : public IComHost,
     // Every visit of this run, by the radio's whole identification answer.
     std::map<std::string, Visit> visits_;
     std::string visitKey_;
+    bool lastReadUnchanged_ = false;
     // The console's items as an image holds them (their table never changes).
     std::vector<ComparedItem> comparedItems_;
     // Per console item, the values before each change (Undo), of this Connect.

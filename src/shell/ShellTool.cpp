@@ -392,10 +392,15 @@ std::optional<int> ReadAloneCommand::Poll(std::ostream& out, std::ostream& err) 
         out << "{\"file\": " << JsonString(file) << ", \"model\": " << JsonString(id.model)
             << ", \"sub\": " << JsonString(id.sub) << ", \"serial\": " << JsonString(id.serial)
             << ", \"identification\": " << JsonString(ByteStrToHexStr(result->identityAnswer))
-            << ", \"device\": " << JsonString(device_) << "}\n";
+            << ", \"device\": " << JsonString(device_)
+            << ", \"unchanged\": " << (core_.lastReadUnchanged() ? "true" : "false") << "}\n";
     } else {
         // The file alone, as scripts take it (--json names the device too).
         out << file << "\n";
+        if (core_.lastReadUnchanged()) {
+            err << kToolCommand
+                << ": the radio holds what its newest backup holds; no new file was written\n";
+        }
     }
     return kToolOk;
 }

@@ -214,6 +214,15 @@ TEST(ShellTool, BackupThenCompare) {
         EXPECT_EQ(TempDir::read(first).rfind("Calvex ADJ backup", 0), 0u);
         // The read is a visit of its own in the journal.
         EXPECT_FALSE(fs::is_empty(dir.file("data/calvexadj/visits")));
+        EXPECT_FALSE(Has(ran.err, "no new file")) << ran.err;
+        // Read again unchanged: the same file, and it says so.
+        const Ran again = RunTool(dir, {"backup", "--port", sim.link()});
+        EXPECT_EQ(again.out, first + "\n");
+        EXPECT_TRUE(Has(again.err, "holds what its newest backup holds; no new file was written"))
+            << again.err;
+        const Ran json = RunTool(dir, {"backup", "--port", sim.link(), "--json"});
+        EXPECT_TRUE(Has(json.out, "{\"file\": \"" + first + "\"")) << json.out;
+        EXPECT_TRUE(Has(json.out, ", \"unchanged\": true}")) << json.out;
     }
     // The same radio with Power(Hi) set otherwise.
     std::string image = TempDir::read(dir.file("found.img"));
