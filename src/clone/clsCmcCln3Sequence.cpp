@@ -120,6 +120,12 @@ bool clsCmcCln3Sequence::identityConfirmed() const {
 
 void clsCmcCln3Sequence::bindIdentity(const std::string& answer) {
     boundAnswer_ = answer;
+    // While a radio is bound its visit goes on: the port's lock is kept across releases, so
+    // that no other program (a command line's restore) writes it under the console.
+    try {
+        line_.com().MsCom().KeepLock(!answer.empty());
+    } catch (const std::exception&) {
+    }
     // Bound right after the read that answered so, on the line that read has left open.
     if (answer.empty()) {
         confirmedEpoch_.reset();

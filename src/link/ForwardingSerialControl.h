@@ -28,6 +28,8 @@ class ForwardingSerialControl : public ISerialControl {
     int16_t InBufferCount() const override { return in_.InBufferCount(); }
     int16_t OutBufferCount() const override { return in_.OutBufferCount(); }
     void OutBufferCount(int16_t count) override { in_.OutBufferCount(count); }
+    int32_t OutLineCount() const override { return in_.OutLineCount(); }
+    void KeepLock(bool keep) override { in_.KeepLock(keep); }
     void InputLen(int16_t len) override { in_.InputLen(len); }
     void InputMode(int16_t mode) override { in_.InputMode(mode); }
     void RThreshold(int16_t count) override { in_.RThreshold(count); }

@@ -69,9 +69,13 @@ class ISerialControl {
     // Bytes waiting to be sent; writing 0 discards those not yet handed to the line.
     virtual int16_t OutBufferCount() const = 0;
     virtual void OutBufferCount(int16_t count) = 0;
+    // While kept, closing the port keeps its device's lock (see PortLock), so that no other
+    // program takes the radio between two exchanges of a visit; not kept, a closed port's lock
+    // goes at once. Ports without a lock ignore it.
+    virtual void KeepLock(bool keep) = 0;
     // Bytes written that have not left the port yet: those of OutBufferCount and those the
     // system still holds in its own queue. A USB adapter's buffer beyond it is not counted.
-    virtual int32_t OutLineCount() const { return OutBufferCount(); }
+    virtual int32_t OutLineCount() const = 0;
     // Bytes a read takes; 0 takes every waiting byte.
     virtual void InputLen(int16_t len) = 0;
     virtual void InputMode(int16_t mode) = 0;

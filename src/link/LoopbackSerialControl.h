@@ -56,6 +56,9 @@ class LoopbackSerialControl : public SerialControlBase {
     void loseDevice(const std::string& reason);
     // Every settings text applied at an opening, in order.
     const std::vector<std::string>& openedWith() const { return openedWith_; }
+    // Whether the program asks that a close keep the port's lock (it has none to keep).
+    void KeepLock(bool keep) override { lockKept_ = keep; }
+    bool lockKept() const { return lockKept_; }
 
   private:
     std::string deviceName() const { return "COM" + std::to_string(commPort_); }
@@ -66,6 +69,7 @@ class LoopbackSerialControl : public SerialControlBase {
     bool autoDrain_ = true;
     std::string failReason_;
     std::vector<std::string> openedWith_;
+    bool lockKept_ = false;
 };
 
 }  // namespace calvex

@@ -31,6 +31,9 @@ class SerialControlBase : public ISerialControl {
     int16_t SThreshold() const { return sThreshold_; }
 
     int16_t OutBufferSize() const override { return outSize_; }
+    // A port that knows no system queue and has no lock (the in-process line).
+    int32_t OutLineCount() const override { return OutBufferCount(); }
+    void KeepLock(bool /*keep*/) override {}
     int16_t InBufferCount() const override { return static_cast<int16_t>(in_.size()); }
     void InputLen(int16_t len) override { inputLen_ = len; }
     void InputMode(int16_t mode) override { inputMode_ = mode; }

@@ -2,12 +2,16 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <functional>
+
+#include "base/TempDir.h"
+#include "link/PortLock.h"
 
 namespace calvex {
 namespace {
@@ -225,6 +229,27 @@ TEST_F(PtyLine, OtherSideVanishingIsReportedOnce) {
     ASSERT_NE(control_.LastFault(), nullptr);
     EXPECT_EQ(control_.LastFault()->device(), path_);
     EXPECT_THROW(control_.Output("x"), SerialError);
+}
+
+// A lock kept for a visit outlasts the port's close: another program is refused the radio
+// between two exchanges, and gets it once the visit lets it go.
+TEST_F(PtyLine, AKeptLockOutlastsTheClose) {
+    testing::TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
+    std::string why;
+    const std::string folder = PortLock::Folder(dir.path().c_str(), why);
+    ASSERT_FALSE(folder.empty()) << why;
+    control_.portLock(folder, "calvexadj");
+    open("9600,N,8,1");
+    control_.KeepLock(true);
+    control_.PortOpen(false);
+    EXPECT_EQ(PortLock::Take(folder, path_, "calvexadj-cli", why), nullptr);
+    EXPECT_NE(why.find("in use by calvexadj (process"), std::string::npos) << why;
+    open("9600,N,8,1");  // the visit's own next exchange
+    EXPECT_TRUE(control_.PortOpen());
+    control_.PortOpen(false);
+    control_.KeepLock(false);
+    EXPECT_NE(PortLock::Take(folder, path_, "calvexadj-cli", why), nullptr) << why;
 }
 
 TEST(QtSerialControl, OpenFailureKeepsDeviceAndReason) {

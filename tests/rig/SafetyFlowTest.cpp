@@ -375,6 +375,21 @@ TEST_F(SafetyFlow, ALineLostBetweenTwoFramesLeavesTheImageAsTheRadioHoldsIt) {
     EXPECT_EQ(messages.size(), 1u);
 }
 
+// From Connect until the visit ends (a lost line, another Connect), a close of the port keeps
+// its lock: the radio on the console is the program's alone, released port or not.
+TEST_F(SafetyFlow, TheVisitKeepsThePortLockUntilItEnds) {
+    EXPECT_FALSE(port.lockKept());
+    ASSERT_TRUE(connect());
+    EXPECT_TRUE(port.lockKept());
+    core.Click(0);
+    EXPECT_FALSE(port.lockKept()) << "another Connect may find another radio";
+    ASSERT_TRUE(connect());
+    EXPECT_TRUE(port.lockKept());
+    port.loseDevice("Input/output error");
+    ASSERT_TRUE(tickUntil([&] { return !messages.empty(); }));
+    EXPECT_FALSE(port.lockKept());
+}
+
 TEST_F(SafetyFlow, WithoutReleaseNothingIsAddedOnTheWire) {
     ASSERT_TRUE(connect());
     heard.clear();

@@ -137,7 +137,10 @@ void QtSerialControl::PortOpen(bool open) {
     device_ = lookup_ ? lookup_(commPort_) : DefaultDevice(commPort_);
     // Another copy of the program on this device would talk over it to the radio.
     std::unique_ptr<PortLock> lock;
-    if (lockWanted_) {
+    if (lockWanted_ && lock_ && lockedDevice_ == device_) {
+        lock = std::move(lock_);  // kept since the last close
+    } else if (lockWanted_) {
+        lock_.reset();
         std::string why;
         lock = PortLock::Take(lockFolder_, device_, lockHolder_, why);
         if (!lock && lockFolder_.empty() && !lockFolderProblem_.empty())
@@ -176,6 +179,7 @@ void QtSerialControl::PortOpen(bool open) {
     QObject::connect(writeNotifier_.get(), &QSocketNotifier::activated, &port_,
                      [this] { PushOut(); });
     lock_ = std::move(lock);
+    lockedDevice_ = device_;
 }
 
 void QtSerialControl::ClosePort() {
@@ -184,7 +188,12 @@ void QtSerialControl::ClosePort() {
     in_.clear();
     if (port_.isOpen()) port_.close();
     port_.clearError();
-    lock_.reset();
+    if (!keepLock_) lock_.reset();
+}
+
+void QtSerialControl::KeepLock(bool keep) {
+    keepLock_ = keep;
+    if (!keep && !port_.isOpen()) lock_.reset();
 }
 
 int16_t QtSerialControl::OutBufferCount() const {

@@ -52,6 +52,7 @@ class QtSerialControl : public SerialControlBase {
     void OutBufferCount(int16_t count) override;
     // With what the system's queue still holds (TIOCOUTQ).
     int32_t OutLineCount() const override;
+    void KeepLock(bool keep) override;
     void Output(const std::string& bytes) override;
 
     // The line format the device runs now, as its driver reports it; nothing while closed.
@@ -96,6 +97,9 @@ class QtSerialControl : public SerialControlBase {
     std::string lockHolder_;
     std::string lockFolderProblem_;
     std::unique_ptr<PortLock> lock_;
+    // The device lock_ is of, and whether a close keeps it.
+    std::string lockedDevice_;
+    bool keepLock_ = false;
     bool faulted_ = false;
 };
 
