@@ -73,7 +73,8 @@ FileResult<> ReplaceFileAtomically(const std::string& path, const std::string& c
 FileResult<int> OpenForAppend(const std::string& path, bool create, bool mustBeNew) {
     // A link placed where a record is kept is never followed, and only a regular file is
     // written: what the program appends never lands in another file or a device.
-    int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    // Readable too, so that the caller can look at the file's end through the same descriptor.
+    int flags = O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
     if (create) flags |= O_CREAT;
     if (mustBeNew) flags |= O_EXCL;
     const int fd = ::open(path.c_str(), flags, 0600);
@@ -107,21 +108,16 @@ FileResult<> AppendToFile(const std::string& path, const std::string& contents, 
     off_t size = ::fstat(fd, &st) == 0 ? st.st_size : -1;
     // A line cut short by an earlier failure or a crash is cut off first: every line after it
     // would otherwise be read as part of it.
-    if (size > 0) {
-        const int rfd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        off_t whole = size;
-        char c = '\n';
-        if (rfd >= 0 && ::pread(rfd, &c, 1, size - 1) == 1 && c != '\n') {
-            whole = 0;
-            std::string tail(static_cast<std::size_t>(std::min<off_t>(size, 1 << 20)), '\0');
-            const off_t from = size - static_cast<off_t>(tail.size());
-            if (::pread(rfd, tail.data(), tail.size(), from) == static_cast<ssize_t>(tail.size())) {
-                const auto nl = tail.find_last_of('\n');
-                if (nl != std::string::npos) whole = from + static_cast<off_t>(nl) + 1;
-            }
+    char last = '\n';
+    if (size > 0 && ::pread(fd, &last, 1, size - 1) == 1 && last != '\n') {
+        off_t whole = 0;
+        std::string tail(static_cast<std::size_t>(std::min<off_t>(size, 1 << 20)), '\0');
+        const off_t from = size - static_cast<off_t>(tail.size());
+        if (::pread(fd, tail.data(), tail.size(), from) == static_cast<ssize_t>(tail.size())) {
+            const auto nl = tail.find_last_of('\n');
+            if (nl != std::string::npos) whole = from + static_cast<off_t>(nl) + 1;
         }
-        if (rfd >= 0) ::close(rfd);
-        if (whole != size && ::ftruncate(fd, whole) == 0) size = whole;
+        if (::ftruncate(fd, whole) == 0) size = whole;
     }
     if (!writeAll(fd, contents) || ::fdatasync(fd) != 0) {
         error = errno;

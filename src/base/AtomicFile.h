@@ -31,9 +31,9 @@ enum class AppendMode { CreateOrAppend, CreateNew, AppendExisting };
 FileResult<> AppendToFile(const std::string& path, const std::string& contents,
                           AppendMode mode = AppendMode::CreateOrAppend);
 
-// Opens path to append to it (O_APPEND), never through a symbolic link and only when it is a
-// regular file; create: made private to the user when missing; mustBeNew: refused when it
-// exists. The descriptor is the caller's to close.
+// Opens path to append to it (O_APPEND; readable as well), never through a symbolic link and only
+// when it is a regular file; create: made private to the user when missing; mustBeNew: refused when
+// it exists. The descriptor is the caller's to close.
 FileResult<int> OpenForAppend(const std::string& path, bool create, bool mustBeNew = false);
 
 }  // namespace calvex
