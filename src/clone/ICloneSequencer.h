@@ -31,6 +31,9 @@ class ICloneSequencer {
     // Identifies the radio on the line and compares the whole answer with the bound one; another
     // radio ends the operation with SequenceError::OtherUnit, reported as every failure is.
     virtual int16_t easyConfirmIdentity() = 0;
+    // Identifies the radio on the line and nothing more: its answer is identityAnswer, whatever
+    // radio it is (the command line's watch for a radio put on the cable).
+    virtual int16_t easyIdentify() = 0;
     virtual bool OpRunning() const = 0;
     // Milliseconds of idle time after which an open port is released; 0 never.
     virtual void comHoldReload(int32_t ms) = 0;

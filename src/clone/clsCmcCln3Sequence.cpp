@@ -114,6 +114,13 @@ int16_t clsCmcCln3Sequence::easyConfirmIdentity() {
     return 0;
 }
 
+int16_t clsCmcCln3Sequence::easyIdentify() {
+    if (Busy()) return 1;
+    SetOperation(kOpIdentify);
+    Begin();
+    return 0;
+}
+
 bool clsCmcCln3Sequence::identityConfirmed() const {
     return confirmedEpoch_ && *confirmedEpoch_ == line_.com().lineEpoch();
 }

@@ -49,6 +49,7 @@ class clsCmcCln3Sequence : public ICloneSequencer {
     int16_t easySendE8ReqAnswer(const std::string& spE8) override;
     int16_t easySendE8Frames(const std::vector<std::string>& frames) override;
     int16_t easyConfirmIdentity() override;
+    int16_t easyIdentify() override;
     std::size_t e8FramesSent() const override { return e8Sent_; }
     // The bound radio has answered on the line as it is now: no open, close, lost device or
     // change of port since. Adjustments and readings go out without a new identification only

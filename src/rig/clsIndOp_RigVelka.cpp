@@ -349,6 +349,16 @@ void clsIndOp_RigVelka::RigOpFunc_ReadAlone(KeepBackupOf keepBackupOf) {
     readAlone.reset();
 }
 
+void clsIndOp_RigVelka::RigOpFunc_IdentifyAlone() {
+    if (!RigVelkaProp_Idle() || RigVelkaProp_PuttingBack() || connectAfterPutBack ||
+        portAfterPutBack || myCln3Seq.OpRunning()) {
+        return;
+    }
+    identifyAlone.reset();
+    opState = kStateIdentifyAlone;
+    opFirst = true;
+}
+
 void clsIndOp_RigVelka::RigOpFunc_ClickCmd00(int16_t index) {
     StopProcedures();
     switch (index) {

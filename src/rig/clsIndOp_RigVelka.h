@@ -104,6 +104,15 @@ class clsIndOp_RigVelka final : public IConsoleEvents,
     void RigOpFunc_ReadAlone(KeepBackupOf keepBackupOf);
     // The last read alone that completed; none before, and from its start until it completes.
     const std::optional<ReadAlone>& RigVelkaProp_ReadAloneResult() const { return readAlone; }
+    // An identification alone, for the command line's watch: one identification exchange,
+    // nothing else sent or read; then the task is idle. Its answer, or a fault told as
+    // Connect's are (no answer: no radio on the cable). Not started while anything runs.
+    void RigOpFunc_IdentifyAlone();
+    // The answer of the last identification alone that completed; none before, and from its
+    // start until it completes.
+    const std::optional<std::string>& RigVelkaProp_IdentifyAloneResult() const {
+        return identifyAlone;
+    }
     // Nothing runs on the line and nothing is connected: before Connect, after a fault or a
     // read alone.
     bool RigVelkaProp_Idle() const { return opState == kStateIdle; }
@@ -219,6 +228,8 @@ class clsIndOp_RigVelka final : public IConsoleEvents,
     static constexpr int16_t kStateDispPara = 20;
     // A restore runs (RestoreOperation), outside the adjustment cycle.
     static constexpr int16_t kStateRestore = 21;
+    // An identification alone runs (RigOpFunc_IdentifyAlone).
+    static constexpr int16_t kStateIdentifyAlone = 22;
 
     // The procedure running, of its kind Op; none when another or none runs.
     template <class Op>
@@ -396,6 +407,7 @@ class clsIndOp_RigVelka final : public IConsoleEvents,
     // A read alone asked for: with its backup or without; none: Connect for the console.
     KeepBackupOf readAloneKeepsBackup;
     std::optional<ReadAlone> readAlone;
+    std::optional<std::string> identifyAlone;
     // The restore under way follows a read alone: the task is idle after it.
     bool restoreAlone = false;
 

@@ -172,6 +172,19 @@ bool clsIndOp_RigVelka::RunState(int16_t& next) {
             return true;
         case kStateRestore:
             return RunRestoreState(next);
+        case kStateIdentifyAlone:
+            if (opFirst) {
+                Started(myCln3Seq.easyIdentify());
+                return false;
+            }
+            if (myCln3Seq.error() != SequenceError::None) {
+                // Told by the sequencer as every failure is; the port is let go.
+                RigOpFunc_ResetAll();
+                return false;
+            }
+            identifyAlone = myCln3Seq.identityAnswer();
+            next = kStateIdle;
+            return true;
         default:
             return false;
     }

@@ -174,6 +174,9 @@ class CalvexCore final : public IComHost,
     // A read alone (see clsIndOp_RigVelka::RigOpFunc_ReadAlone), for the command line: a new
     // wire trace file begins, as for Connect.
     void ReadAlone(clsIndOp_RigVelka::KeepBackupOf keepBackupOf);
+    // An identification alone (see clsIndOp_RigVelka::RigOpFunc_IdentifyAlone): the watch's
+    // question each second goes on in the trace already begun; no new file for each.
+    void IdentifyAlone() { rig.RigOpFunc_IdentifyAlone(); }
     // A click on one of the three main buttons (0 Connect: a new wire trace file begins).
     void Click(int16_t index);
     // The program ends: what the trace holds reaches its file.

@@ -65,9 +65,9 @@ std::string ToolUsageLine() {
     const std::string more = "\n       " + tool + " ";
     return "Usage: " + tool + " ports" + more + "identify --port DEV [--json]" + more +
            "backup --port DEV [--dir DIR] [--json]" + more +
-           "backup --port DEV --watch [--dir DIR]" + more + "compare A.vbk B.vbk [--csv | -q]" +
-           more + "restore --port DEV FILE.vbk [--yes] [--to-another-unit]" + more +
-           "--help | --version";
+           "backup --port DEV --watch [--wait-for-port] [--dir DIR]" + more +
+           "compare A.vbk B.vbk [--csv | -q]" + more +
+           "restore --port DEV FILE.vbk [--yes] [--to-another-unit]" + more + "--help | --version";
 }
 
 std::string ToolHelpText() {
@@ -83,9 +83,11 @@ std::string ToolHelpText() {
            "                         the program keeps them; prints the file; nothing is\n"
            "                         written to the radio\n"
            "  backup --port DEV --watch\n"
-           "                         a shop's intake: backs up each radio put on the cable,\n"
-           "                         one line each (serial, file, time) and a bell, until\n"
-           "                         Ctrl+C, which prints how many radios, files and failures\n"
+           "                         a shop's intake: asks the cable each second which radio\n"
+           "                         is on it and backs up each one put on it (again when it\n"
+           "                         comes back), one line each (serial, file, time) and a\n"
+           "                         bell, until Ctrl+C, which prints how many radios, files\n"
+           "                         and failures\n"
            "  compare A.vbk B.vbk    the two backups item by item, the older first\n"
            "  restore --port DEV FILE.vbk\n"
            "                         writes the backup to the radio as the window does: the\n"
@@ -97,6 +99,8 @@ std::string ToolHelpText() {
            "  --port DEV             a device path (/dev/ttyUSB0) or a COM number (1) as the\n"
            "                         program's settings map it\n"
            "  --dir DIR              the folder of the backups instead of the program's\n"
+           "  --wait-for-port        backup --watch: a device that is not there yet is waited\n"
+           "                         for (without it, the watch is refused)\n"
            "  --json                 identify, backup: one JSON object on the standard output\n"
            "  --csv                  compare: the differences as CSV\n"
            "  -q, --quiet            compare: nothing printed, only the exit status\n"
@@ -139,6 +143,8 @@ ToolRequest ParseToolArguments(const std::vector<std::string>& args) {
             r.csv = true;
         } else if (a == "--watch") {
             r.watch = true;
+        } else if (a == "--wait-for-port") {
+            r.waitForPort = true;
         } else if (a == "--yes") {
             r.yes = true;
         } else if (a == "--to-another-unit") {
@@ -200,6 +206,7 @@ ToolRequest ParseToolArguments(const std::vector<std::string>& args) {
     if (r.watch && r.command != ToolRequest::Command::Backup)
         return Refused("--watch is for backup");
     if (r.watch && r.json) return Refused("--watch prints lines, not JSON");
+    if (r.waitForPort && !r.watch) return Refused("--wait-for-port is for backup --watch");
     return r;
 }
 
@@ -405,12 +412,24 @@ std::optional<int> ReadAloneCommand::Poll(std::ostream& out, std::ostream& err) 
     return kToolOk;
 }
 
-WatchCommand::WatchCommand(CalvexCore& core, ToolMessageBox& box) : core_(core), box_(box) {
+WatchCommand::WatchCommand(CalvexCore& core, ToolMessageBox& box, std::ostream& err,
+                           std::string device)
+    : core_(core), box_(box), err_(err), device_(std::move(device)) {
     box_.quiet([this](const std::string& text, const std::string& detail) {
-        // No radio on the cable yet, or the adapter pulled out: the wait goes on.
-        if (text.rfind("No answer from transceiver.", 0) == 0) return true;
+        // No radio on the cable yet: the wait goes on.
+        if (text.rfind("No answer from transceiver.", 0) == 0) {
+            present_.clear();
+            return true;
+        }
+        // The adapter pulled out, or not plugged in yet: said once, then waited for.
         if (text.rfind("Cannot access COM", 0) == 0 &&
             detail.find("No such file or directory") != std::string::npos) {
+            present_.clear();
+            if (!deviceMissing_) {
+                err_ << kToolCommand << ": " << device_ << " is not there; waiting for it\n"
+                     << std::flush;
+                deviceMissing_ = true;
+            }
             return true;
         }
         // Anything else once, until another message comes.
@@ -419,44 +438,80 @@ WatchCommand::WatchCommand(CalvexCore& core, ToolMessageBox& box) : core_(core),
         lastTold_ = said;
         return false;
     });
-    StartRead();
+    Start(State::Identifying);
 }
 
-void WatchCommand::StartRead() {
+void WatchCommand::Start(State state) {
     toldBefore_ = box_.told();
-    reading_ = true;
-    core_.ReadAlone([this](const std::string& identity) {
-        return std::find(backedUp_.begin(), backedUp_.end(), identity) == backedUp_.end();
-    });
+    state_ = state;
+    if (state == State::Identifying) {
+        core_.IdentifyAlone();
+    } else if (state == State::Reading) {
+        // Kept whatever unit answers the read itself: the one identified may have been swapped
+        // for another in between.
+        core_.ReadAlone([](const std::string&) { return true; });
+    } else {
+        pause_ = kPauseTicks;
+    }
+}
+
+void WatchCommand::Failed() {
+    // A fault told (not the quiet wait for a radio) is a failure, once while the unit stays.
+    if (box_.told() > toldBefore_ && !presentFailed_) {
+        ++failures_;
+        presentFailed_ = !present_.empty();
+    }
 }
 
 void WatchCommand::Poll(std::ostream& out, bool& bell) {
     bell = false;
-    if (!reading_) {
-        if (--pause_ <= 0) StartRead();
-        return;
+    switch (state_) {
+        case State::Pause:
+            if (--pause_ <= 0) Start(State::Identifying);
+            return;
+        case State::Identifying: {
+            const auto& answer = core_.rig.RigVelkaProp_IdentifyAloneResult();
+            if (!answer && !core_.rig.RigVelkaProp_Idle()) return;
+            if (!answer) {
+                Failed();
+                Start(State::Pause);
+                return;
+            }
+            deviceMissing_ = false;
+            if (*answer != present_) {
+                // Another unit, or one back after being away: read again.
+                present_ = *answer;
+                presentRead_ = false;
+                presentFailed_ = false;
+            }
+            Start(presentRead_ ? State::Pause : State::Reading);
+            return;
+        }
+        case State::Reading:
+            break;
     }
     const auto& result = core_.rig.RigVelkaProp_ReadAloneResult();
     if (!result && !core_.rig.RigVelkaProp_Idle()) return;
-    reading_ = false;
-    pause_ = kPauseTicks;
-    if (!result) {
-        // A fault told (not the quiet wait for a radio) is a failure.
-        if (box_.told() > toldBefore_) ++failures_;
-        return;
-    }
-    const bool known =
-        std::find(backedUp_.begin(), backedUp_.end(), result->identityAnswer) != backedUp_.end();
-    if (known) return;
-    if (!result->backup) {
+    Start(State::Pause);
+    if (!result || !result->backup) {
         // Its problem has been told.
-        ++failures_;
+        Failed();
         return;
     }
-    backedUp_.push_back(result->identityAnswer);
-    ++files_;
+    present_ = result->identityAnswer;
+    presentRead_ = true;
+    presentFailed_ = false;
+    if (std::find(backedUp_.begin(), backedUp_.end(), result->identityAnswer) == backedUp_.end())
+        backedUp_.push_back(result->identityAnswer);
     lastTold_.clear();
     const BackupIdentity id = BackupIdentity::FromAnswer(result->identityAnswer);
+    if (core_.lastReadUnchanged()) {
+        err_ << kToolCommand << ": " << id.serial
+             << " holds what its newest backup holds; no new file was written\n"
+             << std::flush;
+    } else {
+        ++files_;
+    }
     out << id.serial << "\t" << core_.backups.store().folder() << "/" << *result->backup << "\t"
         << UtcIsoTime(core_.backups.clock().utcSeconds()) << "\n"
         << std::flush;

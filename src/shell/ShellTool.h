@@ -43,6 +43,8 @@ struct ToolRequest {
     bool quiet = false;
     // backup: every radio put on the cable, until Ctrl+C.
     bool watch = false;
+    // backup --watch: a device not there yet is waited for instead of refused.
+    bool waitForPort = false;
     // restore: no question asked; a backup of another unit of the same model and sub code.
     bool yes = false;
     bool toAnotherUnit = false;
@@ -174,17 +176,20 @@ class ReadAloneCommand {
     State state_ = State::Reading;
 };
 
-// backup --watch, a shop's intake: waits for a radio on the port, backs it up, prints one line
-// (serial, file, time), then reads the line again every few seconds; a radio is backed up once
-// in a run, so the next one backed up is another unit put on the cable (or one taken off while
-// it was read). No answer and a port whose device is gone are the wait for a radio, kept quiet;
-// any other fault is a failure, told and counted, once while it stays the same.
+// backup --watch, a shop's intake: asks the line each second which radio is on it (one
+// identification, nothing else) and reads whole only a unit not yet backed up in this run, or
+// one that came back after being away (no answer, or another unit, in between); each read keeps
+// its backup and prints one line (serial, file, time). No answer is the wait for a radio, kept
+// quiet; a device that is not there is said once each time it goes, and waited for; any other
+// fault is a failure, told once while it stays the same and counted once while the same unit
+// stays on the cable.
 class WatchCommand {
   public:
-    // Ticks between the end of one read and the next (the tick is 50 ms).
-    static constexpr int kPauseTicks = 40;
+    // Ticks between the end of one exchange and the next identification (the tick is 50 ms).
+    static constexpr int kPauseTicks = 20;
 
-    WatchCommand(CalvexCore& core, ToolMessageBox& box);
+    // device: the one watched, as the lines name it.
+    WatchCommand(CalvexCore& core, ToolMessageBox& box, std::ostream& err, std::string device);
     // After each tick: one line on out for each radio backed up; bell: it is to be rung.
     void Poll(std::ostream& out, bool& bell);
     // Ctrl+C: the summary line ("2 radios, 2 files, 0 failures") and the exit status, 0 when
@@ -196,16 +201,27 @@ class WatchCommand {
     int failures() const { return failures_; }
 
   private:
-    void StartRead();
+    enum class State { Pause, Identifying, Reading };
+    void Start(State state);
+    // An exchange ended with no result: a failure when it told something.
+    void Failed();
 
     CalvexCore& core_;
     ToolMessageBox& box_;
+    std::ostream& err_;
+    std::string device_;
+    State state_ = State::Pause;
     std::vector<std::string> backedUp_;
+    // The unit that answered the last identification (none: no answer), and whether it has
+    // been read whole since it came; whether a failure was counted while it stays.
+    std::string present_;
+    bool presentRead_ = false;
+    bool presentFailed_ = false;
     int files_ = 0;
     int failures_ = 0;
-    bool reading_ = false;
     int toldBefore_ = 0;
     int pause_ = 0;
+    bool deviceMissing_ = false;
     // The last message told, so that a fault that stays (no access to the port) is told once.
     std::string lastTold_;
 };

@@ -46,7 +46,7 @@ struct Ran {
 pid_t StartTool(const TempDir& dir, const std::vector<std::string>& args,
                 const std::string& tag = "tool",
                 const std::vector<std::pair<std::string, std::string>>& env = {},
-                const std::string& exe = CALVEXADJ_CLI_EXE) {
+                const std::string& exe = CALVEXADJ_CLI_EXE, bool startedIgnoringInterrupt = false) {
     const std::string out = dir.file(tag + ".out");
     const std::string err = dir.file(tag + ".err");
     const std::string run = dir.file("run");
@@ -57,6 +57,8 @@ pid_t StartTool(const TempDir& dir, const std::vector<std::string>& args,
         const int in = ::open("/dev/null", O_RDONLY);
         const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        // As a script's background job starts: Ctrl+C at the terminal is not for it.
+        ::signal(SIGINT, startedIgnoringInterrupt ? SIG_IGN : SIG_DFL);
         ::dup2(in, STDIN_FILENO);
         ::dup2(o, STDOUT_FILENO);
         ::dup2(e, STDERR_FILENO);
@@ -371,30 +373,38 @@ TEST(ShellTool, ASecondCopyOnThePortIsRefusedNamingTheFirst) {
     EXPECT_FALSE(Has(RunTool(dir, {"identify", "--port", sim.link()}).err, "in use by"));
 }
 
-// Ctrl+C during the read: it says so, keeps nothing, and the port is free at once.
+// Ctrl+C during the read: it says so, keeps nothing, and the port is free at once. Sent by name
+// (kill -INT) it is honoured also by a tool started with it ignored, as a script's background
+// job is.
 TEST(ShellTool, InterruptedDuringTheReadKeepsNothing) {
-    TempDir dir;
-    // A radio that never answers keeps the read going until it is interrupted.
-    Velkasim sim(dir, {"--fault", "silent"});
-    const pid_t tool = StartTool(dir, {"backup", "--port", sim.link()});
-    const std::string lock = PortLock::FileOf(dir.file("run/calvexadj/ports"), sim.link());
-    for (int i = 0; i < 1000 && TempDir::read(lock).empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ::kill(tool, SIGINT);
-    const Ran ran = Collect(dir, tool);
-    EXPECT_EQ(ran.status, 2);
-    EXPECT_TRUE(Has(ran.err, "calvexadj-cli: interrupted before the read ended; nothing was kept"))
-        << ran.err;
-    EXPECT_TRUE(!fs::exists(dir.file("data/calvexadj/backups")) ||
-                fs::is_empty(dir.file("data/calvexadj/backups")));
-    std::string why;
-    EXPECT_NE(PortLock::Take(dir.file("run/calvexadj/ports"), sim.link(), "test", why), nullptr)
-        << why;
+    for (const bool startedIgnoring : {false, true}) {
+        SCOPED_TRACE(startedIgnoring ? "started ignoring Ctrl+C" : "started as from a terminal");
+        TempDir dir;
+        // A radio that never answers keeps the read going until it is interrupted.
+        Velkasim sim(dir, {"--fault", "silent"});
+        const pid_t tool = StartTool(dir, {"backup", "--port", sim.link()}, "tool", {},
+                                     CALVEXADJ_CLI_EXE, startedIgnoring);
+        const std::string lock = PortLock::FileOf(dir.file("run/calvexadj/ports"), sim.link());
+        for (int i = 0; i < 1000 && TempDir::read(lock).empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ::kill(tool, SIGINT);
+        const Ran ran = Collect(dir, tool);
+        EXPECT_EQ(ran.status, 2);
+        EXPECT_TRUE(
+            Has(ran.err, "calvexadj-cli: interrupted before the read ended; nothing was kept"))
+            << ran.err;
+        EXPECT_TRUE(!fs::exists(dir.file("data/calvexadj/backups")) ||
+                    fs::is_empty(dir.file("data/calvexadj/backups")));
+        std::string why;
+        EXPECT_NE(PortLock::Take(dir.file("run/calvexadj/ports"), sim.link(), "test", why), nullptr)
+            << why;
+    }
 }
 
-// The intake: each unit put on the cable is backed up once, one line each; the same unit read
-// again is not backed up twice; Ctrl+C sums it up.
-TEST(ShellTool, WatchBacksUpEachUnitOnce) {
+// The intake: the cable is asked each second which radio is on it, with one identification and
+// nothing else; a unit is read whole when it comes (the first time, or back after another was
+// on the cable) and not while it stays; Ctrl+C sums it up.
+TEST(ShellTool, WatchReadsEachUnitAsItComes) {
     TempDir dir;
     Velkasim sim(dir, {"--other", "ABCD5678"});
     const pid_t tool =
@@ -408,46 +418,99 @@ TEST(ShellTool, WatchBacksUpEachUnitOnce) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return lines() >= n;
     };
-    // Each read begins with the radio's identification.
-    const auto reads = [&] {
+    const auto count = [&](const std::string& command) {
         int n = 0;
         for (const std::string& frame : sim.heard())
-            n += Has(frame, "FE FE EE EF E0 ") ? 1 : 0;
+            n += Has(frame, "FE FE EE EF " + command + " ") ? 1 : 0;
         return n;
     };
-    const auto readTwiceMore = [&] {
-        const int from = reads();
-        for (int i = 0; i < 3000 && reads() < from + 2; ++i)
+    const auto reads = [&] { return count("E2"); };
+    const auto others = [&] { return static_cast<int>(sim.heard().size()) - count("E0"); };
+    // Three more questions of the cable, and nothing else sent to the radio meanwhile.
+    const auto askedThriceAlone = [&] {
+        const int from = count("E0");
+        const int othersFrom = others();
+        for (int i = 0; i < 3000 && count("E0") < from + 3; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return reads() >= from + 2;
+        return count("E0") >= from + 3 && others() == othersFrom;
     };
     ASSERT_TRUE(waitForLines(1));
-    // Read again while it stays on the cable: still one.
-    ASSERT_TRUE(readTwiceMore());
-    EXPECT_EQ(lines(), 1);
+    EXPECT_EQ(reads(), 1);
+    EXPECT_TRUE(askedThriceAlone());
     sim.swapUnits();
     ASSERT_TRUE(waitForLines(2));
-    // The first unit back on the cable has its backup already.
+    EXPECT_TRUE(askedThriceAlone());
+    // The first unit back on the cable is read again: it holds what its backup holds.
     sim.swapUnits();
-    ASSERT_TRUE(readTwiceMore());
+    ASSERT_TRUE(waitForLines(3));
+    EXPECT_TRUE(askedThriceAlone());
+    EXPECT_EQ(reads(), 3);
     ::kill(tool, SIGINT);
     const Ran ran = Collect(dir, tool);
     EXPECT_EQ(ran.status, 0) << ran.err;
     std::istringstream out(ran.out);
-    std::string first, second, summary, more;
+    std::string first, second, third, summary, more;
     std::getline(out, first);
     std::getline(out, second);
+    std::getline(out, third);
     std::getline(out, summary);
     EXPECT_FALSE(std::getline(out, more)) << more;
     EXPECT_EQ(first.rfind("20417735\t" + dir.file("intake/26010100-20417735-"), 0), 0u) << first;
     EXPECT_EQ(second.rfind("ABCD5678\t" + dir.file("intake/26010100-ABCD5678-"), 0), 0u) << second;
+    EXPECT_EQ(third.substr(0, third.rfind('\t')), first.substr(0, first.rfind('\t')));
     EXPECT_EQ(summary, "2 radios, 2 files, 0 failures");
     int files = 0;
     for (const auto& f : fs::directory_iterator(dir.file("intake")))
         files += f.path().extension() == ".vbk" ? 1 : 0;
     EXPECT_EQ(files, 2);
-    // Waiting for radios is no failure, and says nothing.
-    EXPECT_TRUE(ran.err.empty()) << ran.err;
+    // Waiting for radios is no failure, and says nothing; the unchanged unit is named.
+    EXPECT_EQ(ran.err,
+              "calvexadj-cli: 20417735 holds what its newest backup holds; no new file was "
+              "written\n");
+}
+
+// A device that is not there: the watch is refused at once, or with --wait-for-port said once
+// and waited for, until a radio comes on it.
+TEST(ShellTool, WatchOnADeviceNotThereIsRefusedOrWaitedFor) {
+    TempDir dir;
+    const std::string link = dir.file("velka");
+    // Refused at once: a watch that waited would never end by itself.
+    const pid_t first = StartTool(dir, {"backup", "--port", link, "--watch"}, "refused");
+    int status = 0;
+    int ended = 0;
+    for (int i = 0; i < 1000 && ended == 0; ++i) {
+        ended = ::waitpid(first, &status, WNOHANG);
+        if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (ended == 0) ::kill(first, SIGKILL);
+    ASSERT_NE(ended, 0) << "it waits";
+    const Ran refused{WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                      TempDir::read(dir.file("refused.out")),
+                      TempDir::read(dir.file("refused.err"))};
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err,
+              "calvexadj-cli: " + link + " is not there (--wait-for-port waits for it)\n");
+    EXPECT_TRUE(refused.out.empty()) << refused.out;
+
+    const pid_t tool = StartTool(
+        dir, {"backup", "--port", link, "--watch", "--wait-for-port", "--dir", dir.file("intake")});
+    const std::string waiting = "calvexadj-cli: " + link + " is not there; waiting for it\n";
+    for (int i = 0; i < 1000 && TempDir::read(dir.file("tool.err")).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Asked a few more times before the radio comes: said once all the same.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_EQ(TempDir::read(dir.file("tool.err")), waiting);
+    {
+        Velkasim sim(dir);
+        for (int i = 0; i < 3000 && TempDir::read(dir.file("tool.out")).empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(tool, SIGINT);
+    const Ran ran = Collect(dir, tool);
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ran.out.rfind("20417735\t", 0), 0u) << ran.out;
+    EXPECT_TRUE(Has(ran.out, "1 radio, 1 file, 0 failures\n")) << ran.out;
+    EXPECT_EQ(ran.err.rfind(waiting, 0), 0u) << ran.err;
 }
 
 // A fixture of two memories of one radio: the backup made of the first, and a radio holding the
@@ -604,8 +667,8 @@ TEST(ShellTool, WatchTellsAFaultThatStaysOnce) {
     TempDir dir;
     TempDir::write(dir.file("not-a-port"), "");
     const pid_t tool = StartTool(dir, {"backup", "--port", dir.file("not-a-port"), "--watch"});
-    // Tried at least three times, a read every two seconds.
-    std::this_thread::sleep_for(std::chrono::milliseconds(5500));
+    // Tried at least three times, once a second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
     ::kill(tool, SIGTERM);
     const Ran ran = Collect(dir, tool);
     EXPECT_EQ(ran.status, 2);

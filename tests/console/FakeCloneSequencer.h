@@ -36,6 +36,11 @@ class FakeCloneSequencer : public ICloneSequencer {
         ++identityConfirmations;
         return 0;
     }
+    int16_t easyIdentify() override {
+        if (refuse) return 1;
+        ++identifications;
+        return 0;
+    }
     int16_t easySendE8ReqAnswer(const std::string& spE8) override {
         if (refuse) return 1;
         sentReqAnswer.push_back(spE8);
@@ -62,6 +67,7 @@ class FakeCloneSequencer : public ICloneSequencer {
     std::size_t lastBatch = 0;
     std::optional<std::size_t> framesSent;
     int identityConfirmations = 0;
+    int identifications = 0;
     int cloneReads = 0;
     int cloneWrites = 0;
     bool running = false;

@@ -91,6 +91,9 @@ int main(int argc, char** argv) {
     }
 
     QCoreApplication app(argc, argv);
+    // Ctrl+C, SIGTERM or SIGHUP from the first moment: caught now, handled by the command once it
+    // runs (a signal that came before reaches it as its ticks begin).
+    TerminationSignals stop;
     ToolMessageBox box(std::cerr);
     HeadlessRigWindow window;
     // The one device the command works on, whatever number the core opens it as: the path
@@ -110,6 +113,13 @@ int main(int argc, char** argv) {
     // own run (the port, its release) must not become the window's next start.
     program.LoadProfile();
     device = ToolDevice(program, request.port);
+    // A watch on a misspelt device would wait silently for ever: it is refused unless asked to
+    // wait for a device that is yet to come.
+    if (request.watch && !request.waitForPort && ::access(device.c_str(), F_OK) != 0) {
+        std::cerr << kToolCommand << ": " << ToolPortName(request.port, device)
+                  << " is not there (--wait-for-port waits for it)\n";
+        return kToolError;
+    }
     // A message names the port as it was given; its detail names the device.
     const auto comNumber = ComNumberOf(request.port);
     box.portName(comNumber ? "COM " + std::to_string(*comNumber) : device);
@@ -154,7 +164,7 @@ int main(int argc, char** argv) {
                       << "; Ctrl+C ends.\n"
                       << std::flush;
         }
-        WatchCommand watch(program, box);
+        WatchCommand watch(program, box, std::cerr, ToolPortName(request.port, device));
         QObject::connect(&tick, &QTimer::timeout, &app, [&] {
             program.Tick();
             bool bell = false;
@@ -162,7 +172,7 @@ int main(int argc, char** argv) {
             if (bell && terminal) std::cerr << '\a' << std::flush;
         });
         // Ctrl+C between two ticks: a backup is written whole within one tick.
-        TerminationSignals stop([&] {
+        stop.onSignal([&] {
             tick.stop();
             app.quit();
         });
@@ -218,7 +228,7 @@ int main(int argc, char** argv) {
             tick.stop();
             app.quit();
         });
-        TerminationSignals stop([&] {
+        stop.onSignal([&] {
             endBar();
             if (const auto done = restore.Interrupt(std::cerr)) {
                 status = *done;
@@ -247,7 +257,7 @@ int main(int argc, char** argv) {
     });
     // Ctrl+C or SIGTERM between two ticks: a backup is written whole within one tick, so it is
     // there whole or not at all; the port is closed on the way out.
-    TerminationSignals stop([&] {
+    stop.onSignal([&] {
         if (read.state() != ReadAloneCommand::State::Reading) return;
         endBar();
         std::cerr << kToolCommand << ": interrupted before the read ended; nothing was kept\n";
