@@ -353,13 +353,15 @@ void CalvexCore::RigNotices::Post(Notice notice) {
         k == Kind::RestoreFailed) {
         const auto v = core_.visits_.find(core_.visitKey_);
         if (v != core_.visits_.end()) {
+            // A failed one keeps its words (what the radio may hold, where its memory from
+            // before is kept): the window that showed them may have closed since.
             const std::string outcome =
                 k == Kind::Restored ? "written and verified"
                 : k == Kind::RestoreMismatch
                     ? "written, but " + std::to_string(notice.addresses.size()) +
                           " addresses read back otherwise"
                 : k == Kind::RestoreNotStarted ? "not started, nothing written"
-                                               : "ended by a fault or a reset";
+                                               : "ended by a fault or a reset: " + notice.text;
             core_.Journal(v->second, RestoreEnded(core_.journal.clock().utcSeconds(),
                                                   core_.restoreFile_, outcome));
         }

@@ -1,7 +1,7 @@
 // File menu: the image saved as a file, the backups listed by what made them, compared with the
 // program's image or with each other (with no radio connected too), the comparison copied and
 // saved, and a confirmed restore, from the folder or from a file elsewhere, that leaves the radio
-// holding the backup.
+// holding the backup; the window closed while a restore runs.
 #include "shell/qt/BackupsDialog.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -390,6 +391,136 @@ TEST_F(BackupsDesktop, RestoreAsksFirstAndOnYesTheRadioHoldsTheBackup) {
     EXPECT_EQ((std::vector<std::string>{text(" Power(Hi)"), text("       SQL")}), shown);
     d.window.restoredBox()->close();
 }
+
+enum class Held { AsBefore, TheBackup, Uncertain };
+
+struct CloseCase {
+    const char* name;
+    bool writing;        // closed once the restore writes, else during its read before the write
+    const char* answer;  // the button pressed; none when nothing is asked
+    bool answerAfterTheEnd;  // the restore runs to its end behind the open question first
+    bool lineLost;           // the line goes after the answer
+    bool closes;
+    Held held;
+    const char* journaled;  // the journal's restore line, after its time and file
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CloseDuringRestore : public BackupsDesktop, public ::testing::WithParamInterface<CloseCase> {
+  protected:
+    // The restore line the journal holds on the disk.
+    std::string journaledRestore() {
+        const auto load = d.core.journal.Load(d.core.CurrentVisit()->journal);
+        if (!load.record || load.record->restores.empty()) return "(none)";
+        const std::string& line = load.record->restores.back();
+        const std::size_t file = line.find(kept + ": ");
+        return file == std::string::npos ? line : line.substr(file + kept.size() + 2);
+    }
+};
+
+// The window is closed while a restore runs. Before the write the restore stops, nothing
+// written; from the write on the window asks, the restore going on behind the question, and
+// closes after the restore's end, at once with the restore stopped, or not at all. The journal
+// keeps how the restore ended, and what the radio may hold.
+TEST_P(CloseDuringRestore, AsksOnceItWritesAndTheJournalKeepsTheEnd) {
+    const CloseCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(raise({" Power(Hi)"}));
+    const std::string before = d.radio.image();
+    d.timSolid.stop();
+    ASSERT_TRUE(d.core.StartRestore(kept));
+    const auto inPhase = [&] {
+        return c.writing ? d.core.rig.RigVelkaProp_RestoreWriting()
+                         : RigVelkaTestAccess::restoreState(d.core.rig) ==
+                               RestoreOperation::State::ReadBefore;
+    };
+    for (int i = 0; i < 1000 && !inPhase(); ++i)
+        d.tick();
+    ASSERT_TRUE(inPhase());
+    QSignalSpy unloaded(&d.window, &frmMain::unloaded);
+
+    EXPECT_EQ(d.window.close(), c.answer == nullptr);
+    if (c.answer != nullptr) {
+        QMessageBox* question = d.window.closeBox();
+        ASSERT_NE(question, nullptr);
+        EXPECT_TRUE(d.window.isVisible());
+        EXPECT_EQ(question->text().toStdString(),
+                  "A restore is writing the transceiver. Closed now, the transceiver may hold only "
+                  "part of the backup.");
+        EXPECT_EQ(question->defaultButton()->text(), QStringLiteral("&Close when it ends"));
+        d.timSolid.start();
+        if (c.answerAfterTheEnd) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !d.core.RestoreRunning(); }, 60000));
+            ASSERT_EQ(d.window.closeBox(), question) << "the question stays until answered";
+        }
+        QAbstractButton* answer = nullptr;
+        for (QAbstractButton* b : question->buttons()) {
+            if (b->text().remove(QLatin1Char('&')) == QLatin1String(c.answer)) answer = b;
+        }
+        ASSERT_NE(answer, nullptr) << c.answer;
+        QTest::mouseClick(answer, Qt::LeftButton);
+        if (c.lineLost) d.port.loseDevice("Input/output error");
+        if (std::string(c.answer) == "Close when it ends") {
+            EXPECT_FALSE(d.window.close());
+            EXPECT_EQ(d.window.closeBox(), nullptr) << "asked once";
+        }
+    }
+    if (c.lineLost) {
+        // What went wrong is read before the window goes.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !d.core.RestoreRunning() && d.box.openBox() != nullptr; }, 10000));
+        const int ticks = d.ticks;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.ticks > ticks + 50; }, 10000));
+        EXPECT_TRUE(d.window.isVisible());
+        QTest::mouseClick(d.box.openBox()->button(QMessageBox::Ok), Qt::LeftButton);
+    }
+    if (c.closes) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !d.window.isVisible(); }, 60000));
+        EXPECT_EQ(unloaded.count(), 1);
+    } else {
+        const int ticks = d.ticks;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.ticks > ticks + 50; }, 10000));
+        EXPECT_TRUE(d.window.isVisible());
+        EXPECT_EQ(unloaded.count(), 0);
+        ASSERT_NE(d.window.restoredBox(), nullptr) << "the end is told as every end is";
+        d.window.restoredBox()->close();
+    }
+    EXPECT_FALSE(d.core.RestoreRunning());
+    if (c.answer != nullptr && std::string(c.answer) == "Close when it ends") {
+        EXPECT_EQ(d.window.statusLine()->text().toStdString(),
+                  "The window closes when the restore has ended.");
+    }
+    if (c.held == Held::AsBefore) {
+        EXPECT_EQ(d.radio.image(), before);
+        EXPECT_EQ(d.radio.cloneWrites(), 0);
+    } else if (c.held == Held::TheBackup) {
+        EXPECT_EQ(d.radio.image(), keptRecord().image);
+    }
+    EXPECT_EQ(journaledRestore().rfind(c.journaled, 0), 0u) << journaledRestore();
+}
+
+constexpr const char* kVerified = "written and verified";
+constexpr const char* kNotComplete =
+    "ended by a fault or a reset: The restore did not complete: the transceiver may hold part of "
+    "the backup. Its memory from before the restore is kept in the backup ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Qt, CloseDuringRestore,
+    ::testing::Values(
+        CloseCase{"BeforeTheWrite", false, nullptr, false, false, true, Held::AsBefore,
+                  "ended by a fault or a reset: The restore was stopped before anything was "
+                  "written. The transceiver's memory is unchanged."},
+        CloseCase{"KeepOpen", true, "Keep open", true, false, false, Held::TheBackup, kVerified},
+        CloseCase{"CloseWhenItEnds", true, "Close when it ends", false, false, true,
+                  Held::TheBackup, kVerified},
+        CloseCase{"CloseWhenItEndsButTheLineGoes", true, "Close when it ends", false, true, true,
+                  Held::Uncertain, kNotComplete},
+        CloseCase{"StopAndClose", true, "Stop and close", false, false, true, Held::Uncertain,
+                  kNotComplete}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // An open dialog follows the connection: Connect offers the program's image to compare with,
 // and a line lost while the restore question is open withdraws it.

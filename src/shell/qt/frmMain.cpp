@@ -970,6 +970,8 @@ void frmMain::ShowBackups(BackupsDialog::Mode mode) {
 void frmMain::NoticeShown(const Notice& notice) {
     // The core shows the others as critical messages, or has told them already.
     if (notice.kind != Notice::Kind::Restored) return;
+    // The window is closing on this end: the visit's journal keeps it.
+    if (closeWhenRestoreEnds_) return;
     restoredBox_ = new QMessageBox(QMessageBox::Information, QString::fromLatin1(kProgramTitle),
                                    QString::fromStdString(notice.text), QMessageBox::Ok, this);
     restoredBox_->setAttribute(Qt::WA_DeleteOnClose);
@@ -1079,7 +1081,9 @@ void frmMain::task() {
     // font on a scaled screen): the console's room is measured again.
     if (BarsHeight() != barsAtLayout_) Guard([&] { core_->rig.RigOpFunc_FormLayout(); });
     // The status line follows a procedure step by step; a text from the core, shown plain.
-    const QString status = QString::fromStdString(core_->StatusLine());
+    const QString status = closeWhenRestoreEnds_
+                               ? QStringLiteral("The window closes when the restore has ended.")
+                               : QString::fromStdString(core_->StatusLine());
     if (statusLine_->text() != status) {
         statusLine_->setText(status);
         // Whole in its tooltip where a narrow window cuts it short.
@@ -1351,6 +1355,10 @@ void frmMain::resizeEvent(QResizeEvent* event) {
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
+    if (!closed_ && core_ != nullptr && HoldCloseForRestore()) {
+        event->ignore();
+        return;
+    }
     if (!closed_ && !puttingBackForClose_ && core_ != nullptr) {
         bool wait = false;
         Guard([&] { wait = core_->rig.RigOpFunc_StopForExit(); });
@@ -1358,18 +1366,11 @@ void frmMain::closeEvent(QCloseEvent* event) {
             // The timer goes on sending the values back; the window closes when they are.
             puttingBackForClose_ = true;
             event->ignore();
-            auto* poll = new QTimer(this);
             QElapsedTimer since;
             since.start();
-            connect(poll, &QTimer::timeout, this, [this, poll, since] {
-                if (core_->rig.RigVelkaProp_PuttingBack() && !since.hasExpired(kPutBackWaitMs)) {
-                    return;
-                }
-                poll->stop();
-                poll->deleteLater();
-                close();
+            CloseWhen([this, since] {
+                return !core_->rig.RigVelkaProp_PuttingBack() || since.hasExpired(kPutBackWaitMs);
             });
-            poll->start(20);
             return;
         }
     }
@@ -1389,6 +1390,81 @@ void frmMain::closeEvent(QCloseEvent* event) {
         emit unloaded();
     }
     event->accept();
+}
+
+bool frmMain::HoldCloseForRestore() {
+    bool restoring = false;
+    bool writing = false;
+    Guard([&] {
+        restoring = core_->RestoreRunning();
+        writing = core_->rig.RigVelkaProp_RestoreWriting();
+    });
+    if (!restoring) return false;
+    if (!writing) {
+        // Nothing has been written yet: stopped now, the radio keeps its memory.
+        StopRestore();
+        return false;
+    }
+    // Asked once: the question is open, or the window already waits for the restore's end.
+    if (closeBox_ == nullptr && !closeWhenRestoreEnds_) AskCloseDuringRestore();
+    return true;
+}
+
+void frmMain::AskCloseDuringRestore() {
+    // Opened, not run: the restore goes on writing while the technician reads it.
+    closeBox_ = new QMessageBox(QMessageBox::Warning, QString::fromLatin1(kProgramTitle),
+                                QStringLiteral("A restore is writing the transceiver. Closed now, "
+                                               "the transceiver may hold only part of the backup."),
+                                QMessageBox::NoButton, this);
+    closeBox_->setInformativeText(
+        QStringLiteral("Close when it ends: the window closes by itself once the restore has "
+                       "been verified, or has failed and its message has been read."));
+    QPushButton* wait =
+        closeBox_->addButton(QStringLiteral("&Close when it ends"), QMessageBox::AcceptRole);
+    QPushButton* stop =
+        closeBox_->addButton(QStringLiteral("&Stop and close"), QMessageBox::DestructiveRole);
+    QPushButton* keep = closeBox_->addButton(QStringLiteral("&Keep open"), QMessageBox::RejectRole);
+    closeBox_->setDefaultButton(wait);
+    closeBox_->setEscapeButton(keep);
+    ShowPlainText(*closeBox_);
+    closeBox_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(closeBox_, &QMessageBox::buttonClicked, this, [this, wait, stop](QAbstractButton* b) {
+        // Answered: a later close asks again, unless the window now waits.
+        closeBox_ = nullptr;
+        if (b == wait) {
+            closeWhenRestoreEnds_ = true;
+            // A message on how it ended is read before the window goes.
+            CloseWhen([this] {
+                return !core_->RestoreRunning() && QApplication::activeModalWidget() == nullptr;
+            });
+        } else if (b == stop) {
+            StopRestore();
+            CloseWhen([] { return true; });
+        }
+    });
+    closeBox_->open();
+}
+
+void frmMain::StopRestore() {
+    // As the command line's second interrupt: the reset tells what the radio may hold, and the
+    // visit's journal has it before the window goes.
+    Guard([&] {
+        if (!core_->RestoreRunning()) return;
+        core_->RigOpFunc_ResetAll();
+        core_->Tick();
+    });
+}
+
+void frmMain::CloseWhen(std::function<bool()> ready) {
+    // Polled from the event loop, so that the window never closes within a tick.
+    auto* poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [this, poll, ready = std::move(ready)] {
+        if (!ready()) return;
+        poll->stop();
+        poll->deleteLater();
+        close();
+    });
+    poll->start(20);
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {

@@ -156,6 +156,8 @@ class frmMain final : public QMainWindow, public IRigWindow {
     QAction* undoAction() const { return mnuEditUndo_; }
     QAction* putBackEveryAction() const { return mnuEditEveryFound_; }
     QMessageBox* putBackBox() const { return putBackBox_.data(); }
+    // The question asked when the window is closed while a restore writes, while it is open.
+    QMessageBox* closeBox() const { return closeBox_.data(); }
 
   signals:
     // The window has closed: the port is closed and the settings are saved.
@@ -186,6 +188,15 @@ class frmMain final : public QMainWindow, public IRigWindow {
     int16_t SelectedItem() const;
     // Edit > Put back every item as found…: the items listed, then sent once confirmed.
     void AskPutBackEveryItem();
+    // A close while a restore runs: one before the write stops it (nothing is lost); one during
+    // the write or its verifying read asks first, without stopping the tick. True while the
+    // window stays open for it.
+    bool HoldCloseForRestore();
+    void AskCloseDuringRestore();
+    // Ends the restore under way with a reset, as the command line's second interrupt does.
+    void StopRestore();
+    // Closes the window once ready() holds.
+    void CloseWhen(std::function<bool()> ready);
     void ShowUserGuide();
     void ShowConstants();
     // View > Zoom: the console's text a step larger (+1), smaller (-1) or normal (0), kept.
@@ -241,6 +252,9 @@ class frmMain final : public QMainWindow, public IRigWindow {
     // once that is done, or after kPutBackWaitMs at most.
     static constexpr qint64 kPutBackWaitMs = 1500;
     bool puttingBackForClose_ = false;
+    QPointer<QMessageBox> closeBox_;
+    // "Close when it ends" was chosen: the window closes by itself after the restore's end.
+    bool closeWhenRestoreEnds_ = false;
 
     QWidget* central_ = nullptr;
     std::array<QFrame*, 2> linSepa_{};
