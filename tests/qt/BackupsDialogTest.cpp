@@ -522,6 +522,25 @@ INSTANTIATE_TEST_SUITE_P(
                   kNotComplete}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// A termination signal while the restore writes (a logout: nobody to answer): the restore ends
+// verified, and then the window closes, the question asked before withdrawn.
+TEST_F(CloseDuringRestore, ASignalLetsTheWriteEndAndThenCloses) {
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(raise({" Power(Hi)"}));
+    ASSERT_TRUE(d.core.StartRestore(kept));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.core.rig.RigVelkaProp_RestoreWriting(); }, 60000));
+    QSignalSpy unloaded(&d.window, &frmMain::unloaded);
+    EXPECT_FALSE(d.window.close());
+    ASSERT_NE(d.window.closeBox(), nullptr);
+    d.window.CloseOnSignal();
+    EXPECT_EQ(d.window.closeBox(), nullptr);
+    EXPECT_TRUE(d.window.isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.window.isVisible(); }, 60000));
+    EXPECT_EQ(unloaded.count(), 1);
+    EXPECT_EQ(d.radio.image(), keptRecord().image);
+    EXPECT_EQ(journaledRestore(), "written and verified");
+}
+
 // An open dialog follows the connection: Connect offers the program's image to compare with,
 // and a line lost while the restore question is open withdraws it.
 TEST_F(BackupsDesktop, FollowsTheConnectionWhileOpen) {

@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
     });
     // From here a termination signal closes the window as File > Exit does: the port is closed,
     // the settings are saved and the program ends with status 0.
-    onStop = [&window] { window.close(); };
+    onStop = [&window] { window.CloseOnSignal(); };
     if (stopRequested) {
         QMetaObject::invokeMethod(
             &window, [&window] { window.close(); }, Qt::QueuedConnection);

@@ -1410,6 +1410,23 @@ bool frmMain::HoldCloseForRestore() {
     return true;
 }
 
+void frmMain::CloseOnSignal() {
+    bool writing = false;
+    Guard([&] { writing = core_ != nullptr && core_->rig.RigVelkaProp_RestoreWriting(); });
+    if (!writing || closeWhenRestoreEnds_) {
+        close();
+        return;
+    }
+    // A question open for it stays unanswered: the signal has answered it.
+    if (closeBox_ != nullptr) {
+        QObject::disconnect(closeBox_, nullptr, this, nullptr);
+        closeBox_->close();
+        closeBox_ = nullptr;
+    }
+    closeWhenRestoreEnds_ = true;
+    CloseWhen([this] { return !core_->RestoreRunning(); });
+}
+
 void frmMain::AskCloseDuringRestore() {
     // Opened, not run: the restore goes on writing while the technician reads it.
     closeBox_ = new QMessageBox(QMessageBox::Warning, QString::fromLatin1(kProgramTitle),

@@ -159,6 +159,11 @@ class frmMain final : public QMainWindow, public IRigWindow {
     // The question asked when the window is closed while a restore writes, while it is open.
     QMessageBox* closeBox() const { return closeBox_.data(); }
 
+    // A termination signal (logout, a service manager): nobody may be there to answer, so a
+    // restore writing the radio is let end, verified or failed, and the window closes then;
+    // otherwise as close().
+    void CloseOnSignal();
+
   signals:
     // The window has closed: the port is closed and the settings are saved.
     void unloaded();
