@@ -54,6 +54,9 @@ class ICloneSequencer {
     // release keeps it.
     virtual void bindIdentity(const std::string& answer) = 0;
     virtual const std::string& boundIdentity() const = 0;
+    // The port's lock has been held without a break since the bound radio was bound, so that
+    // no other program can have had that radio in between; true with none bound.
+    virtual bool lockKeptSinceBound() const = 0;
     // The answer of the last identification exchange.
     virtual const std::string& identityAnswer() const = 0;
 };

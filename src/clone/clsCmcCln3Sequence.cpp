@@ -133,12 +133,18 @@ void clsCmcCln3Sequence::bindIdentity(const std::string& answer) {
         line_.com().MsCom().KeepLock(!answer.empty());
     } catch (const std::exception&) {
     }
+    boundLockTaking_ = answer.empty() ? 0 : line_.com().MsCom().LockTaking();
     // Bound right after the read that answered so, on the line that read has left open.
     if (answer.empty()) {
         confirmedEpoch_.reset();
     } else {
         confirmedEpoch_ = line_.com().lineEpoch();
     }
+}
+
+bool clsCmcCln3Sequence::lockKeptSinceBound() const {
+    return boundAnswer_.empty() ||
+           (boundLockTaking_ != 0 && line_.com().MsCom().LockTaking() == boundLockTaking_);
 }
 
 void clsCmcCln3Sequence::CompareWithBound() {

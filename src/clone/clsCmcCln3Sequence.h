@@ -77,6 +77,7 @@ class clsCmcCln3Sequence : public ICloneSequencer {
     std::string varLastE8Answer() const override { return line_.cln3D().varLastE8Answer(); }
     void bindIdentity(const std::string& answer) override;
     const std::string& boundIdentity() const override { return boundAnswer_; }
+    bool lockKeptSinceBound() const override;
     const std::string& identityAnswer() const override { return ansInfo(); }
     const std::string& ansInfo() const;
     std::string ansNameM() const;
@@ -127,6 +128,8 @@ class clsCmcCln3Sequence : public ICloneSequencer {
     clsCmcTick drainTick_;
     // The identify-only operation compares the answer with the bound radio.
     bool compareBound_ = false;
+    // The port's lock taking (ISerialControl::LockTaking) when the radio was bound.
+    uint64_t boundLockTaking_ = 0;
     // The line (frmCom::lineEpoch) on which the bound radio last answered; none: not confirmed.
     std::optional<uint64_t> confirmedEpoch_;
     // Runs down from the end of the last pass with an operation; looked at when the next

@@ -30,6 +30,7 @@ class ForwardingSerialControl : public ISerialControl {
     void OutBufferCount(int16_t count) override { in_.OutBufferCount(count); }
     int32_t OutLineCount() const override { return in_.OutLineCount(); }
     void KeepLock(bool keep) override { in_.KeepLock(keep); }
+    uint64_t LockTaking() const override { return in_.LockTaking(); }
     void InputLen(int16_t len) override { in_.InputLen(len); }
     void InputMode(int16_t mode) override { in_.InputMode(mode); }
     void RThreshold(int16_t count) override { in_.RThreshold(count); }

@@ -73,6 +73,11 @@ class ISerialControl {
     // program takes the radio between two exchanges of a visit; not kept, a closed port's lock
     // goes at once. Ports without a lock ignore it.
     virtual void KeepLock(bool keep) = 0;
+    // Which taking of the device's lock the port holds now: a new number each time the lock is
+    // taken afresh, 0 while none is held or the one held was lost (its file removed or replaced;
+    // another program may then have had the device). Unchanged while the lock is kept across
+    // closes. Ports without a lock hold one that is never lost.
+    virtual uint64_t LockTaking() const = 0;
     // Bytes written that have not left the port yet: those of OutBufferCount and those the
     // system still holds in its own queue. A USB adapter's buffer beyond it is not counted.
     virtual int32_t OutLineCount() const = 0;

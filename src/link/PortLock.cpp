@@ -84,7 +84,15 @@ std::unique_ptr<PortLock> PortLock::Take(const std::string& folder, const std::s
     if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, text.data(), text.size(), 0) < 0) {
         // Who holds it stays unsaid; the lock holds all the same.
     }
-    return std::unique_ptr<PortLock>(new PortLock(fd));
+    return std::unique_ptr<PortLock>(new PortLock(fd, path));
+}
+
+bool PortLock::StillHeld() const {
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd_, &held) != 0 || held.st_nlink == 0) return false;
+    if (::lstat(path_.c_str(), &named) != 0) return false;
+    return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 namespace {

@@ -31,9 +31,14 @@ class PortLock {
     // The lock file of device in folder.
     static std::string FileOf(const std::string& folder, const std::string& device);
 
+    // The lock still is the device's: its file has not been removed or replaced since it was
+    // taken (a cleaner of old files, a hand), after which another program could take a new one.
+    bool StillHeld() const;
+
   private:
-    explicit PortLock(int fd) : fd_(fd) {}
+    PortLock(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
     int fd_ = -1;
+    std::string path_;
 };
 
 }  // namespace calvex

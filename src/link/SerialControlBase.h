@@ -34,6 +34,9 @@ class SerialControlBase : public ISerialControl {
     // A port that knows no system queue and has no lock (the in-process line).
     int32_t OutLineCount() const override { return OutBufferCount(); }
     void KeepLock(bool /*keep*/) override {}
+    uint64_t LockTaking() const override { return lockTaking_; }
+    // As if another program had had the device in between: the next LockTaking is another.
+    void LockTakenAfresh() { ++lockTaking_; }
     int16_t InBufferCount() const override { return static_cast<int16_t>(in_.size()); }
     void InputLen(int16_t len) override { inputLen_ = len; }
     void InputMode(int16_t mode) override { inputMode_ = mode; }
@@ -70,6 +73,7 @@ class SerialControlBase : public ISerialControl {
     std::optional<SerialError> fault_;
     std::function<void()> handler_;
     EventGuard guard_;
+    uint64_t lockTaking_ = 1;
 };
 
 }  // namespace calvex

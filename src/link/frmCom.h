@@ -28,6 +28,7 @@ class frmCom {
     void lineEvents(ILineEvents* events) { events_ = events; }
     // The serial control itself, through which the clone driver writes its frames.
     ISerialControl& MsCom() { return port_; }
+    const ISerialControl& MsCom() const { return port_; }
     // All bytes waiting at the port (empty when none).
     std::string TakeInput();
 

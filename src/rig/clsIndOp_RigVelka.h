@@ -230,6 +230,9 @@ class clsIndOp_RigVelka final : public IConsoleEvents,
     static constexpr int16_t kStateRestore = 21;
     // An identification alone runs (RigOpFunc_IdentifyAlone).
     static constexpr int16_t kStateIdentifyAlone = 22;
+    // The connected radio's memory is read again: the port's lock was lost, and another program
+    // may have changed it (see RereadDue).
+    static constexpr int16_t kStateReread = 23;
 
     // The procedure running, of its kind Op; none when another or none runs.
     template <class Op>
@@ -271,6 +274,14 @@ class clsIndOp_RigVelka final : public IConsoleEvents,
     void ReportReadingsAges();
     void ShowReadProgress();
     void PrepareAfterRead();
+    // The console is connected with nothing else under way, and the port's lock has not been
+    // held without a break since the radio was read: another program may have had it (a
+    // command line's restore), so its memory is read again before anything more is sent.
+    bool RereadDue() const;
+    void BeginReread();
+    // The identification (the bound radio only), the read, and what differs told; then the
+    // cycle again.
+    bool RunReread(int16_t& next);
     // What a restore does through this class (RestoreOperation::Host). ReadWholeImage: a state
     // that reads the whole image starts the read on its first tick, then is true only when
     // that read was vouched for in full (otherwise it has been reported and the task reset).
@@ -408,6 +419,10 @@ class clsIndOp_RigVelka final : public IConsoleEvents,
     KeepBackupOf readAloneKeepsBackup;
     std::optional<ReadAlone> readAlone;
     std::optional<std::string> identifyAlone;
+    // The image as the console had it when a read again began; its step (1 identifying, 2
+    // reading).
+    std::string rereadBefore;
+    int rereadStep = 0;
     // The restore under way follows a read alone: the task is idle after it.
     bool restoreAlone = false;
 

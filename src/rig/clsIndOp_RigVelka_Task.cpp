@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "base/Common.h"
+#include "rig/ImageComparison.h"
 #include "rig/NarrowRatio.h"
+#include "rig/ServiceReport.h"
 #include "rig/VelkaItems.h"
 #include "rig/clsIndOp_RigVelka.h"
 
@@ -44,8 +46,10 @@ void clsIndOp_RigVelka::RunTask() {
     }
     // The commands on the line have ended: the image takes what reached the radio.
     SettleSent();
+    if (opState != kStateReread && RereadDue()) BeginReread();
     FlushOutbox();
-    if (myCln3Seq.OpRunning() || !adjustments.empty()) return;
+    // Keys pressed during a read again wait for it.
+    if (myCln3Seq.OpRunning() || (!adjustments.empty() && opState != kStateReread)) return;
     if (opTick.counter() >= 1) return;
     // What a stopped procedure tried goes back before anything else reaches the radio.
     if (RigVelkaProp_PuttingBack() || connectAfterPutBack || portAfterPutBack) {
@@ -172,6 +176,8 @@ bool clsIndOp_RigVelka::RunState(int16_t& next) {
             return true;
         case kStateRestore:
             return RunRestoreState(next);
+        case kStateReread:
+            return RunReread(next);
         case kStateIdentifyAlone:
             if (opFirst) {
                 Started(myCln3Seq.easyIdentify());
@@ -188,6 +194,65 @@ bool clsIndOp_RigVelka::RunState(int16_t& next) {
         default:
             return false;
     }
+}
+
+bool clsIndOp_RigVelka::RereadDue() const {
+    return opState >= kStateCycleStart && opState <= kStateDispPara && !procedure && !putBack &&
+           !restore && !myCln3Seq.boundIdentity().empty() && !myCln3Seq.lockKeptSinceBound();
+}
+
+void clsIndOp_RigVelka::BeginReread() {
+    rereadBefore = myRadio.eepImage.ReadBlock(0, VelkaMemory::kImageSize);
+    rereadStep = 0;
+    opState = kStateReread;
+    opFirst = true;
+}
+
+bool clsIndOp_RigVelka::RunReread(int16_t& next) {
+    if (opFirst) {
+        // The radio read at Connect, or none: another unit is refused as at every exchange.
+        rereadStep = 1;
+        Started(myCln3Seq.easyConfirmIdentity());
+        return false;
+    }
+    if (rereadStep == 1) {
+        rereadStep = 2;
+        Started(myCln3Seq.easyCloneRead());
+        return false;
+    }
+    if (!ReadWholeImage(false)) return false;
+    const std::string now = myRadio.eepImage.ReadBlock(0, VelkaMemory::kImageSize);
+    if (now == rereadBefore) {
+        // As the console has it: the lock held now is this visit's.
+        myCln3Seq.bindIdentity(myCln3Seq.boundIdentity());
+    } else {
+        // Keys pressed meanwhile were for values the radio no longer holds: the console takes
+        // the memory as read, and nothing queued before goes out.
+        adjustments.DropQueued();
+        clsCmcEeprom before;
+        before.WriteBlock(0, rereadBefore);
+        const ImageComparison differs =
+            CompareImages(before, myRadio.eepImage, RigVelkaOp_ComparedItems());
+        std::string list;
+        for (const ItemDifference& d : differs.items) {
+            list += (list.empty() ? "" : ", ") + TrimmedTitle(d.title) + " " + d.backupValue +
+                    " \xE2\x86\x92 " + d.currentValue;
+        }
+        for (const MapDifference& d : differs.others)
+            list += (list.empty() ? "" : ", ") + d.name;
+        connectBackup = KeepReadImage(BackupOrigin::Connect).value_or("");
+        AddNote(
+            "Another program had the port since the transceiver was read, and its memory has "
+            "changed: " +
+            list +
+            ". The console now shows the memory as read again; keys pressed meanwhile were not "
+            "sent.");
+        PrepareAfterRead();
+    }
+    rereadBefore.clear();
+    rereadStep = 0;
+    next = kStateCycleStart;
+    return true;
 }
 
 void clsIndOp_RigVelka::ShowReadProgress() {
@@ -304,6 +369,8 @@ void clsIndOp_RigVelka::Started(int16_t result) {
 }
 
 void clsIndOp_RigVelka::FlushOutbox() {
+    // Nothing reaches a radio whose memory is being read again.
+    if (opState == kStateReread) return;
     adjustments.Flush(myCln3Seq);
 }
 

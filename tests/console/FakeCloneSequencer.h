@@ -36,6 +36,7 @@ class FakeCloneSequencer : public ICloneSequencer {
         ++identityConfirmations;
         return 0;
     }
+    bool lockKeptSinceBound() const override { return lockKept; }
     int16_t easyIdentify() override {
         if (refuse) return 1;
         ++identifications;
@@ -68,6 +69,7 @@ class FakeCloneSequencer : public ICloneSequencer {
     std::optional<std::size_t> framesSent;
     int identityConfirmations = 0;
     int identifications = 0;
+    bool lockKept = true;
     int cloneReads = 0;
     int cloneWrites = 0;
     bool running = false;

@@ -245,11 +245,42 @@ TEST_F(PtyLine, AKeptLockOutlastsTheClose) {
     control_.PortOpen(false);
     EXPECT_EQ(PortLock::Take(folder, path_, "calvexadj-cli", why), nullptr);
     EXPECT_NE(why.find("in use by calvexadj (process"), std::string::npos) << why;
+    const uint64_t taking = control_.LockTaking();
+    EXPECT_NE(taking, 0u);
     open("9600,N,8,1");  // the visit's own next exchange
     EXPECT_TRUE(control_.PortOpen());
+    EXPECT_EQ(control_.LockTaking(), taking) << "the same lock, kept";
     control_.PortOpen(false);
     control_.KeepLock(false);
+    EXPECT_EQ(control_.LockTaking(), 0u);
     EXPECT_NE(PortLock::Take(folder, path_, "calvexadj-cli", why), nullptr) << why;
+}
+
+// A kept lock whose file was removed (a cleaner of old files) is lost: another program could
+// have taken a new one meanwhile. It says so, and the next open takes the lock afresh.
+TEST_F(PtyLine, AKeptLockWhoseFileWentIsLost) {
+    testing::TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
+    std::string why;
+    const std::string folder = PortLock::Folder(dir.path().c_str(), why);
+    ASSERT_FALSE(folder.empty()) << why;
+    control_.portLock(folder, "calvexadj");
+    open("9600,N,8,1");
+    control_.KeepLock(true);
+    control_.PortOpen(false);
+    const uint64_t taking = control_.LockTaking();
+    ASSERT_NE(taking, 0u);
+    ASSERT_EQ(::unlink(PortLock::FileOf(folder, path_).c_str()), 0);
+    EXPECT_EQ(control_.LockTaking(), 0u);
+    {
+        // Another program takes the device's lock in the meantime, and lets it go.
+        const auto other = PortLock::Take(folder, path_, "calvexadj-cli", why);
+        EXPECT_NE(other, nullptr) << why;
+    }
+    open("9600,N,8,1");
+    EXPECT_NE(control_.LockTaking(), 0u);
+    EXPECT_NE(control_.LockTaking(), taking);
+    EXPECT_EQ(PortLock::Take(folder, path_, "calvexadj-cli", why), nullptr) << "held again";
 }
 
 TEST(QtSerialControl, OpenFailureKeepsDeviceAndReason) {

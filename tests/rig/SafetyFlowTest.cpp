@@ -390,6 +390,60 @@ TEST_F(SafetyFlow, TheVisitKeepsThePortLockUntilItEnds) {
     EXPECT_FALSE(port.lockKept());
 }
 
+// The port's lock was lost during the visit (its file removed; another program may have had the
+// radio): the next key first reads the radio again. A memory as the console had it lets the key
+// go out; one another program changed is shown instead, with what differs, the key not sent.
+TEST_F(SafetyFlow, ALostLockReadsTheRadioAgainBeforeTheNextChange) {
+    const int32_t powerHi = RowOf(VelkaItem::PowerHi).eeAdr;
+    // What reached the radio, in order: the read's request, and each adjustment's command.
+    std::vector<std::string> order;
+    onHeard = [&](const std::string& frame) {
+        if (static_cast<uint8_t>(frame[4]) == 0xE2) order.push_back("read");
+        if (static_cast<uint8_t>(frame[4]) == 0xE8 && static_cast<uint8_t>(frame[9]) != 0x01)
+            order.push_back("adjust");
+    };
+    for (const bool changedMeanwhile : {false, true}) {
+        SCOPED_TRACE(changedMeanwhile ? "changed by another program" : "as the console has it");
+        messages.clear();
+        ASSERT_TRUE(connect());
+        const int found = static_cast<uint8_t>(radio.image()[static_cast<std::size_t>(powerHi)]);
+        const int other = found > 100 ? found - 20 : found + 20;
+        if (changedMeanwhile) {
+            std::string image = radio.image();
+            image[static_cast<std::size_t>(powerHi)] = static_cast<char>(other);
+            radio.image(image);
+        }
+        order.clear();
+        port.LockTakenAfresh();
+        console.UpDown(kPowerHi, +1);
+        ASSERT_TRUE(tickUntil([&] { return settled() && state() == 19 && !anyChanged(); }));
+        ASSERT_FALSE(order.empty());
+        EXPECT_EQ(order.front(), "read");
+        EXPECT_EQ(std::count(order.begin(), order.end(), "read"), 1);
+        const int held = static_cast<uint8_t>(radio.image()[static_cast<std::size_t>(powerHi)]);
+        if (changedMeanwhile) {
+            EXPECT_EQ(held, other) << "the key was for a value the radio no longer held";
+            EXPECT_EQ(console.Value(kPowerHi), other);
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].rfind("Another program had the port since the transceiver was "
+                                        "read, and its memory has changed: Power(Hi) " +
+                                            std::to_string(found) + " \xE2\x86\x92 " +
+                                            std::to_string(other),
+                                        0),
+                      0u)
+                << messages[0];
+        } else {
+            EXPECT_EQ(held, found + 1);
+            EXPECT_TRUE(messages.empty()) << messages.front();
+        }
+        // Read once: the lock held now is the visit's again.
+        order.clear();
+        console.UpDown(kPowerHi, +1);
+        ASSERT_TRUE(tickUntil([&] { return settled() && state() == 19 && !anyChanged(); }));
+        EXPECT_EQ(order, std::vector<std::string>{"adjust"});
+    }
+}
+
 TEST_F(SafetyFlow, WithoutReleaseNothingIsAddedOnTheWire) {
     ASSERT_TRUE(connect());
     heard.clear();

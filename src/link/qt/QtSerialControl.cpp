@@ -137,7 +137,7 @@ void QtSerialControl::PortOpen(bool open) {
     device_ = lookup_ ? lookup_(commPort_) : DefaultDevice(commPort_);
     // Another copy of the program on this device would talk over it to the radio.
     std::unique_ptr<PortLock> lock;
-    if (lockWanted_ && lock_ && lockedDevice_ == device_) {
+    if (lockWanted_ && lock_ && lockedDevice_ == device_ && lock_->StillHeld()) {
         lock = std::move(lock_);  // kept since the last close
     } else if (lockWanted_) {
         lock_.reset();
@@ -146,6 +146,7 @@ void QtSerialControl::PortOpen(bool open) {
         if (!lock && lockFolder_.empty() && !lockFolderProblem_.empty())
             why = "cannot lock the device: " + lockFolderProblem_;
         if (!lock) throw SerialError(device_, why);
+        ++lockTakings_;
     }
     port_.setPortName(QString::fromStdString(device_));
     // The line runs exactly the format asked, or the port is not opened.
@@ -189,6 +190,11 @@ void QtSerialControl::ClosePort() {
     if (port_.isOpen()) port_.close();
     port_.clearError();
     if (!keepLock_) lock_.reset();
+}
+
+uint64_t QtSerialControl::LockTaking() const {
+    if (!lockWanted_) return 1;
+    return lock_ && lock_->StillHeld() ? lockTakings_ : 0;
 }
 
 void QtSerialControl::KeepLock(bool keep) {

@@ -53,6 +53,7 @@ class QtSerialControl : public SerialControlBase {
     // With what the system's queue still holds (TIOCOUTQ).
     int32_t OutLineCount() const override;
     void KeepLock(bool keep) override;
+    uint64_t LockTaking() const override;
     void Output(const std::string& bytes) override;
 
     // The line format the device runs now, as its driver reports it; nothing while closed.
@@ -100,6 +101,8 @@ class QtSerialControl : public SerialControlBase {
     // The device lock_ is of, and whether a close keeps it.
     std::string lockedDevice_;
     bool keepLock_ = false;
+    // The number of the lock's last taking afresh (see LockTaking).
+    uint64_t lockTakings_ = 1;
     bool faulted_ = false;
 };
 
