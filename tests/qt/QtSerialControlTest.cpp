@@ -41,6 +41,18 @@ class PtyLine : public ::testing::Test {
         ::close(slave_);
     }
 
+    // The port takes its lock in a private folder of dir, returned; the visit keeps it.
+    std::string lockInto(const testing::TempDir& dir) {
+        EXPECT_EQ(::chmod(dir.path().c_str(), 0700), 0);
+        std::string why;
+        const std::string folder = PortLock::Folder(dir.path().c_str(), why);
+        EXPECT_FALSE(folder.empty()) << why;
+        control_.portLock(folder, "calvexadj");
+        open("9600,N,8,1");
+        control_.KeepLock(true);
+        control_.PortOpen(false);
+        return folder;
+    }
     void open(const std::string& settings) {
         control_.Settings(settings);
         control_.PortOpen(true);
@@ -235,14 +247,8 @@ TEST_F(PtyLine, OtherSideVanishingIsReportedOnce) {
 // between two exchanges, and gets it once the visit lets it go.
 TEST_F(PtyLine, AKeptLockOutlastsTheClose) {
     testing::TempDir dir;
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
+    const std::string folder = lockInto(dir);
     std::string why;
-    const std::string folder = PortLock::Folder(dir.path().c_str(), why);
-    ASSERT_FALSE(folder.empty()) << why;
-    control_.portLock(folder, "calvexadj");
-    open("9600,N,8,1");
-    control_.KeepLock(true);
-    control_.PortOpen(false);
     EXPECT_EQ(PortLock::Take(folder, path_, "calvexadj-cli", why), nullptr);
     EXPECT_NE(why.find("in use by calvexadj (process"), std::string::npos) << why;
     const uint64_t taking = control_.LockTaking();
@@ -260,14 +266,8 @@ TEST_F(PtyLine, AKeptLockOutlastsTheClose) {
 // have taken a new one meanwhile. It says so, and the next open takes the lock afresh.
 TEST_F(PtyLine, AKeptLockWhoseFileWentIsLost) {
     testing::TempDir dir;
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
+    const std::string folder = lockInto(dir);
     std::string why;
-    const std::string folder = PortLock::Folder(dir.path().c_str(), why);
-    ASSERT_FALSE(folder.empty()) << why;
-    control_.portLock(folder, "calvexadj");
-    open("9600,N,8,1");
-    control_.KeepLock(true);
-    control_.PortOpen(false);
     const uint64_t taking = control_.LockTaking();
     ASSERT_NE(taking, 0u);
     ASSERT_EQ(::unlink(PortLock::FileOf(folder, path_).c_str()), 0);
