@@ -342,7 +342,7 @@ void clsIndOp_RigVelka::AddNote(const std::string& text) {
 void clsIndOp_RigVelka::RigOpFunc_ReadAlone(KeepBackupOf keepBackupOf) {
     // Connect waits for a put-back and then runs as the console's Connect, which sends; a read
     // alone never does, so it does not start then.
-    if (RigVelkaProp_PuttingBack() || connectAfterPutBack || portAfterPutBack) return;
+    if (PutBackPending()) return;
     RigOpFunc_ClickCmd00(0);
     readAloneKeepsBackup =
         keepBackupOf ? std::move(keepBackupOf) : [](const std::string&) { return false; };
@@ -350,10 +350,7 @@ void clsIndOp_RigVelka::RigOpFunc_ReadAlone(KeepBackupOf keepBackupOf) {
 }
 
 void clsIndOp_RigVelka::RigOpFunc_IdentifyAlone() {
-    if (!RigVelkaProp_Idle() || RigVelkaProp_PuttingBack() || connectAfterPutBack ||
-        portAfterPutBack || myCln3Seq.OpRunning()) {
-        return;
-    }
+    if (!RigVelkaProp_Idle() || PutBackPending() || myCln3Seq.OpRunning()) return;
     identifyAlone.reset();
     opState = kStateIdentifyAlone;
     opFirst = true;

@@ -412,6 +412,10 @@ class clsIndOp_RigVelka final : public IConsoleEvents,
     // What waits for the put-back: Connect, another port.
     bool connectAfterPutBack = false;
     std::optional<int16_t> portAfterPutBack;
+    // A stopped procedure's values are being put back, or what waits for them has yet to run.
+    bool PutBackPending() const {
+        return RigVelkaProp_PuttingBack() || connectAfterPutBack || portAfterPutBack.has_value();
+    }
     // The backup of the radio's memory as found: the read after Connect, or after a restore
     // that succeeded its verifying read.
     std::string connectBackup;

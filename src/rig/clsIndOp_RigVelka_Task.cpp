@@ -52,7 +52,7 @@ void clsIndOp_RigVelka::RunTask() {
     if (myCln3Seq.OpRunning() || (!adjustments.empty() && opState != kStateReread)) return;
     if (opTick.counter() >= 1) return;
     // What a stopped procedure tried goes back before anything else reaches the radio.
-    if (RigVelkaProp_PuttingBack() || connectAfterPutBack || portAfterPutBack) {
+    if (PutBackPending()) {
         PutBackStep();
         FlushOutbox();
         UpdateMainControls();

@@ -93,7 +93,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     // Ctrl+C, SIGTERM or SIGHUP from the first moment: caught now, handled by the command once it
     // runs (a signal that came before reaches it as its ticks begin).
-    TerminationSignals stop;
+    std::optional<TerminationSignals> stop;
+    stop.emplace();
     ToolMessageBox box(std::cerr);
     HeadlessRigWindow window;
     // The one device the command works on, whatever number the core opens it as: the path
@@ -133,6 +134,12 @@ int main(int argc, char** argv) {
     }
     program.rig.RigOpFunc_FormResource();
 
+    // A command that runs no event loop keeps the signals' default actions: Ctrl+C ends it even
+    // while its output waits on a pipe.
+    if (request.command == ToolRequest::Command::Ports ||
+        request.command == ToolRequest::Command::Compare) {
+        stop.reset();
+    }
     switch (request.command) {
         case ToolRequest::Command::Ports:
             return ListPorts(program);
@@ -172,7 +179,7 @@ int main(int argc, char** argv) {
             if (bell && terminal) std::cerr << '\a' << std::flush;
         });
         // Ctrl+C between two ticks: a backup is written whole within one tick.
-        stop.onSignal([&] {
+        stop->onSignal([&] {
             tick.stop();
             app.quit();
         });
@@ -228,7 +235,7 @@ int main(int argc, char** argv) {
             tick.stop();
             app.quit();
         });
-        stop.onSignal([&] {
+        stop->onSignal([&] {
             endBar();
             if (const auto done = restore.Interrupt(std::cerr)) {
                 status = *done;
@@ -257,7 +264,7 @@ int main(int argc, char** argv) {
     });
     // Ctrl+C or SIGTERM between two ticks: a backup is written whole within one tick, so it is
     // there whole or not at all; the port is closed on the way out.
-    stop.onSignal([&] {
+    stop->onSignal([&] {
         if (read.state() != ReadAloneCommand::State::Reading) return;
         endBar();
         std::cerr << kToolCommand << ": interrupted before the read ended; nothing was kept\n";

@@ -1423,8 +1423,15 @@ void frmMain::CloseOnSignal() {
         closeBox_->close();
         closeBox_ = nullptr;
     }
+    CloseWhenRestoreEnds(false);
+}
+
+void frmMain::CloseWhenRestoreEnds(bool afterItsMessage) {
     closeWhenRestoreEnds_ = true;
-    CloseWhen([this] { return !core_->RestoreRunning(); });
+    CloseWhen([this, afterItsMessage] {
+        return !core_->RestoreRunning() &&
+               (!afterItsMessage || QApplication::activeModalWidget() == nullptr);
+    });
 }
 
 void frmMain::AskCloseDuringRestore() {
@@ -1449,11 +1456,8 @@ void frmMain::AskCloseDuringRestore() {
         // Answered: a later close asks again, unless the window now waits.
         closeBox_ = nullptr;
         if (b == wait) {
-            closeWhenRestoreEnds_ = true;
             // A message on how it ended is read before the window goes.
-            CloseWhen([this] {
-                return !core_->RestoreRunning() && QApplication::activeModalWidget() == nullptr;
-            });
+            CloseWhenRestoreEnds(true);
         } else if (b == stop) {
             StopRestore();
             CloseWhen([] { return true; });

@@ -200,6 +200,9 @@ class frmMain final : public QMainWindow, public IRigWindow {
     void AskCloseDuringRestore();
     // Ends the restore under way with a reset, as the command line's second interrupt does.
     void StopRestore();
+    // From now on the window closes once the restore has ended and, with afterItsMessage, the
+    // message on how it ended has been closed.
+    void CloseWhenRestoreEnds(bool afterItsMessage);
     // Closes the window once ready() holds.
     void CloseWhen(std::function<bool()> ready);
     void ShowUserGuide();
